@@ -1,0 +1,44 @@
+#include "platform/Images.h"
+
+#include "platform/Paths.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace Images {
+
+QByteArray jpegData(const QImage &image, int quality)
+{
+    QByteArray out;
+    if (image.isNull())
+        return out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    QImage rgb = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image;
+    if (!rgb.save(&buf, "JPEG", quality))
+        out.clear();
+    return out;
+}
+
+QImage fromData(const QByteArray &data)
+{
+    QImage img;
+    if (!data.isEmpty())
+        img.loadFromData(data);
+    return img;
+}
+
+QImage readFile(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QImage resourceImage(const QString &name)
+{
+    const QString p = Paths::resource(name);
+    return p.isEmpty() ? QImage() : QImage(p);
+}
+
+} // namespace Images

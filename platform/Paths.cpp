@@ -1,0 +1,78 @@
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+
+QString envPath(const char *name)
+{
+    const QByteArray v = qgetenv(name);
+    if (v.isEmpty())
+        return {};
+    QString p = QString::fromLocal8Bit(v);
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    return p;
+}
+
+QString executableDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(buf, int(n))).absolutePath();
+}
+
+} // namespace
+
+QString Paths::home()
+{
+    QString p = envPath("MARLOW_HOME");
+    if (!p.isEmpty())
+        return p;
+    p = envPath("XDG_DATA_HOME");
+    if (p.isEmpty())
+        p = QDir::homePath() + "/.local/share";
+    return p + "/marlow";
+}
+
+QString Paths::documents() { return home() + "/Documents"; }
+QString Paths::library() { return home() + "/Library"; }
+QString Paths::caches() { return home() + "/Library/Caches"; }
+QString Paths::preferences() { return home() + "/Library/Preferences"; }
+QString Paths::tmp() { return home() + "/tmp"; }
+
+QString Paths::resources()
+{
+    QString p = envPath("MARLOW_RESOURCES");
+    if (!p.isEmpty())
+        return p;
+    const QString exe = executableDir();
+    for (const QString &candidate : {exe + "/../resources", exe + "/../share/marlow/resources"}) {
+        if (QFileInfo(candidate).isDir())
+            return QDir::cleanPath(candidate);
+    }
+    return QDir::cleanPath(exe + "/../resources");
+}
+
+QString Paths::resource(const QString &name)
+{
+    if (name.isEmpty() || name.contains("..") )
+        return {};
+    const QString p = resources() + '/' + name;
+    return QFileInfo(p).isFile() ? p : QString();
+}
+
+void Paths::ensureLayout()
+{
+    QDir d;
+    for (const QString &p : {documents(), caches(), preferences(), tmp()})
+        d.mkpath(p);
+}

@@ -1,0 +1,37 @@
+#include "platform/Localizer.h"
+
+#include "support/TempHome.h"
+
+#include <QTemporaryDir>
+
+// Builds a resources folder with one English table and points the lookup at it.
+TEST(LocalizerTest, ParsesTableAndFallsBackToKey)
+{
+    TempHome home;
+    QTemporaryDir res;
+    QDir().mkpath(res.path() + "/en.lproj");
+    QFile f(res.path() + "/en.lproj/Localizable.strings");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF/* comment */\n\"Home\" = \"Start\";\n// line comment\n"
+            "\"Quote \\\"q\\\"\" = \"Line\\nbreak\";\n\"semi;colon\"=\"ok\" ;\n");
+    f.close();
+    const QByteArray built = qgetenv("MARLOW_RESOURCES");
+    qputenv("MARLOW_RESOURCES", QFile::encodeName(res.path()));
+    qputenv("MARLOW_LANGUAGE", "en");
+    EXPECT_EQ(localizedString("Home"), "Start");
+    EXPECT_EQ(localizedString("Quote \"q\""), "Line\nbreak");
+    EXPECT_EQ(localizedString("semi;colon"), "ok");
+    EXPECT_EQ(localizedString("Missing key"), "Missing key");
+    qunsetenv("MARLOW_LANGUAGE");
+    qputenv("MARLOW_RESOURCES", built);
+}
+
+TEST(LocalizerTest, BuiltTablesNameTheHelpPicture)
+{
+    // The start-up picks its help picture by this key, so both tables must carry it.
+    qputenv("MARLOW_LANGUAGE", "zh-Hans");
+    EXPECT_EQ(localizedString("softInfo.xml"), "softInfoCN.xml");
+    qputenv("MARLOW_LANGUAGE", "en");
+    EXPECT_EQ(localizedString("softInfo.xml"), "softInfo.xml");
+    qunsetenv("MARLOW_LANGUAGE");
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package Marlow builds, runs and tests with. Idempotent: does nothing
+# when everything is present. Runs as root or through sudo.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config
+  # libraries
+  libsqlite3-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libopenal-dev libminizip-dev zlib1g-dev libtinyxml-dev libplist-dev libuchardet-dev
+  qt6-base-dev qt6-webengine-dev qt6-svg-dev qt6-image-formats-plugins librsvg2-bin sqlite3
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev ffmpeg fonts-dejavu-core xvfb xauth
+  chromium chromium-driver nodejs
+  apache2 rclone nginx libnginx-mod-http-dav-ext wrk socat curl procps
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+# Some Node.js builds carry npm inside; Debian's splits it out.
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+
+if ((${#missing[@]})); then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Browser tests drive Debian's Chromium through playwright-core (no browser download).
+here="$(cd "$(dirname "$0")/.." && pwd)"
+if [ -f "$here/tests/e2e/package.json" ] && [ ! -d "$here/tests/e2e/node_modules/playwright-core" ]; then
+  (cd "$here/tests/e2e" && npm install --no-audit --no-fund --silent)
+fi
