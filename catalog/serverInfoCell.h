@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// One remote account as the catalog stores it. The remote-servers screens add the account's
+// browser and row on top of this record.
+class serverInfoCell
+{
+public:
+    virtual ~serverInfoCell() = default;
+
+    QString path;
+    QString server;
+    QString username;
+    QString password;
+    QString authorizationCode;
+    QString accessToken;
+    QString refreshToken;
+    qint64 sizeCount = -1; // -1: no quota known
+    qint64 sizeUsed = 0;
+    double lastuse = 0;
+    double lastsync = 0;
+    int autosync = 0;
+    int type = 0;
+    QString tag;
+
+    // Update the stored account of the same kind and user name, or insert it.
+    void save();
+    void deleteThis();
+    void used();
+    void synced();
+};
