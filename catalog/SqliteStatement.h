@@ -61,7 +61,7 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// BEGIN IMMEDIATE ... COMMIT, rolled back when not committed.
+// A savepoint: nests, and is rolled back unless committed.
 class SqliteTransaction
 {
 public:

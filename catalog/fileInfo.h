@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class fileInfoCell;
 class serverInfoCell;
@@ -87,6 +88,8 @@ private:
     void logInsertError(const char *message);
 
     EncryptionClass m_cipher;
+    // Keeps a multi-statement change (a check then a write, a re-key) whole against other threads.
+    std::recursive_mutex m_lock;
 };
 
 // Holds the catalog's thumbnail busy flag for one scope.

@@ -1,0 +1,122 @@
+#include "CatalogFixture.h"
+
+#include "catalog/serverInfoCell.h"
+
+TEST_F(CatalogTest, PlainAccountStoresOnlyTheEncipheredPassword)
+{
+    serverInfoCell record;
+    record.server = "webdav";
+    record.username = "bob";
+    record.password = "hunter2";
+    record.path = "http://127.0.0.1/dav/";
+    record.save();
+    const QString stored = column("SELECT password FROM server WHERE username=?", "bob");
+    EXPECT_EQ(stored, catalog.cipher().encrypt("hunter2"));
+    EXPECT_NE(stored, "hunter2");
+
+    QList<std::shared_ptr<serverInfoCell>> list;
+    catalog.serverList(list);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0]->password, "hunter2");
+    EXPECT_EQ(list[0]->path, "http://127.0.0.1/dav/");
+    EXPECT_EQ(list[0]->sizeCount, -1);
+
+    record.password = "changed";
+    record.save(); // same kind and user: updated, not added
+    EXPECT_EQ(count("SELECT count(*) FROM server"), 1);
+    record.deleteThis();
+    EXPECT_EQ(count("SELECT count(*) FROM server"), 0);
+}
+
+TEST_F(CatalogTest, TokenAccountStoresTheBlobAndDropsTheAccessToken)
+{
+    serverInfoCell record;
+    record.server = "kanbox";
+    record.username = "carol@example.org";
+    record.password = "pw";
+    record.refreshToken = "refresh-123";
+    record.accessToken = "access-456";
+    record.sizeCount = 5368709120LL;
+    record.sizeUsed = 1024;
+    record.save();
+    const QString stored = column("SELECT password FROM server WHERE server=?", "kanbox");
+    EXPECT_TRUE(stored.startsWith("#<USERNAME_START>carol@example.org#<USERNAME_END>#<PASSWORD_START>"));
+    EXPECT_TRUE(stored.contains("#<SIZECOUNT_START>5368709120#<SIZECOUNT_END>#<SIZEUSED_START>1024#<SIZEUSED_END>"));
+
+    QList<std::shared_ptr<serverInfoCell>> list;
+    catalog.serverList(list);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0]->refreshToken, "refresh-123");
+    EXPECT_EQ(list[0]->accessToken, "");
+    EXPECT_EQ(list[0]->password, "pw");
+    EXPECT_EQ(list[0]->sizeCount, 5368709120LL);
+    EXPECT_EQ(list[0]->sizeUsed, 1024);
+}
+
+TEST_F(CatalogTest, AccountsComeOldestUseFirst)
+{
+    for (int i = 0; i < 3; ++i) {
+        serverInfoCell r;
+        r.server = "webdav";
+        r.username = QString("u%1").arg(i);
+        r.lastuse = 100 + i;
+        catalog.serverAdd(r);
+    }
+    QList<std::shared_ptr<serverInfoCell>> list;
+    catalog.serverList(list);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0]->username, "u0");
+    list[0]->used();
+    catalog.serverList(list);
+    EXPECT_EQ(list[0]->username, "u1");
+    EXPECT_EQ(list[2]->username, "u0");
+    list[1]->synced();
+    EXPECT_GT(count("SELECT lastsync FROM server WHERE username=?", "u2"), 1000000);
+}
+
+struct CutCase {
+    const char *text, *start, *end, *expected;
+};
+
+TEST(CutString, MarkerTable)
+{
+    const CutCase cases[] = {
+        {"#<A>x#<a_END>", "#<A>", "#<A_END>", "x"},     // end marker ignores case
+        {"pre#<B>mid#<E>post#<E>", "#<B>", "#<E>", "mid"},
+        {"#<b>mid#<E>", "#<B>", "#<E>", ""},           // start marker is exact
+        {"#<B>no end", "#<B>", "#<E>", ""},
+        {"head#<e>tail", "", "#<E>", "head"},
+        {"head", "", "#<E>", ""},
+        {"#<B>rest of it", "#<B>", "", "rest of it"},
+        {"no start", "#<B>", "", ""},
+        {"anything", "", "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fileInfo::cutString(c.text, c.start, c.end), c.expected) << c.text;
+}
+
+TEST(Cipher, MapsTheAlphabetAndKeepsEverythingElse)
+{
+    EncryptionClass cipher;
+    const QString text = QString::fromUtf8("Pass word_123 中文!");
+    const QString enc = cipher.encrypt(text);
+    EXPECT_NE(enc, text);
+    EXPECT_EQ(cipher.decrypt(enc), text);
+    EXPECT_EQ(enc.mid(4, 1), " ");
+    EXPECT_TRUE(enc.endsWith(QString::fromUtf8(" 中文!")));
+    EXPECT_EQ(cipher.encrypt(""), "");
+    EXPECT_TRUE(EncryptionClass::isPermutation(EncryptionClass::kDefaultCipherAlphabet));
+}
+
+TEST(Cipher, AlphabetComesFromTheSettingAndBadOnesFallBack)
+{
+    TempHome home;
+    QString rev;
+    for (QChar c : QString(EncryptionClass::kPlainAlphabet))
+        rev.prepend(c);
+    qputenv("MARLOW_CIPHER_ALPHABET", rev.toLatin1());
+    EXPECT_EQ(EncryptionClass().encrypt("0az"), "zP0");
+    qputenv("MARLOW_CIPHER_ALPHABET", "abc");
+    EXPECT_EQ(EncryptionClass().dest, EncryptionClass::kDefaultCipherAlphabet);
+    qunsetenv("MARLOW_CIPHER_ALPHABET");
+}
