@@ -28,6 +28,14 @@ public:
         OrientationRightMirrored = 7,
     };
 
+    // The kind vocabulary.
+    static inline const QString kTypeFolder = QStringLiteral("folder");
+    static inline const QString kTypeImage = QStringLiteral("image");
+    static inline const QString kTypeText = QStringLiteral("text");
+    static inline const QString kTypeAudio = QStringLiteral("audio");
+    static inline const QString kTypeVideo = QStringLiteral("video");
+    static inline const QString kTypeOther = QStringLiteral("other");
+
     fileInfoCell() = default; // init: all strings "", numbers 0
     virtual ~fileInfoCell() = default;
 
@@ -38,20 +46,25 @@ public:
     void fillInfo();       // derived fields of a local item, from fullPath and the disk
     void fillInfoServer(); // derived fields of a URL item
 
-    // --- catalog forwarding (the process-wide catalog) ---
+    // --- catalog forwarding (the process-wide catalog; nothing happens without one) ---
     void load();
     void loadPos();
     void save();
     void savePos();
     void add();
     void used(const QString &folderPassword);
-    void saveIco(const QImage &image);
+    void saveIco(const QImage &image); // holds the catalog's thumbnail busy flag itself
 
     // --- disk operations ---
-    static bool testFile(const QString &path);
-    bool moveTo(const QString &newFullPath);   // always true; the catalog follows a real move
+    static bool testFile(const QString &path); // anything at the path, a dangling link too
+    // Always true; the catalog and this item follow only a move that happened. Never replaces
+    // an existing target; across file systems it copies, then deletes the source, and a failed
+    // copy leaves nothing under the target name.
+    bool moveTo(const QString &newFullPath);
     bool renameTo(const QString &newName);     // always true
-    bool copyTo(const QString &newFullPath);   // true when the copy succeeded
+    // True when the copy succeeded. Never replaces an existing target, never copies a folder
+    // into itself; a failed copy leaves nothing under the target name.
+    bool copyTo(const QString &newFullPath);
     void deleteThis();
     int haveLockedSubfolder();
 
@@ -72,7 +85,8 @@ public:
     // Throws std::logic_error("Invalid image orientation") for an unknown value.
     static QImage rotateImage(const QImage &image, int orientation);
     static QRectF putRect(const QSizeF &content, const QRectF &target);
-    // count square frames of a video from startTime on; empty under 200 s of duration.
+    // Appends up to count square frames of a video, taken at startTime + i x duration / count
+    // seconds; none for a video under 200 s. Stops at the first time the file cannot reach.
     void getImageIndex(QList<QImage> &list, int count, double startTime);
 
     // --- fields ---
@@ -101,4 +115,7 @@ public:
 
 private:
     void derivePathFields();
+    void importLegacyFolderSettings();
+    QImage loadStoredImage();
+    void storeSquareThumbnail(const QImage &image);
 };

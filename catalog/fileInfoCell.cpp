@@ -1,0 +1,760 @@
+#include "catalog/fileInfoCell.h"
+
+#include "catalog/fileInfo.h"
+#include "catalog/textFileToUTF8.h"
+#include "platform/Images.h"
+#include "platform/MediaDecoder.h"
+#include "platform/PropertyList.h"
+#include "platform/Settings.h"
+#include "platform/SystemLog.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTransform>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// --- names ---
+const QString kSlash = QStringLiteral("/");
+const QString kParentEntry = QStringLiteral("..");
+const QString kReservedCharacters = QStringLiteral("/:*?\"<>|\\");
+const QChar kReplacement = u'_';
+const QString kReservedNames = QStringLiteral(
+    ",con,com1,com2,com3,com4,com5,com6,com7,com8,com9,com0,prn,aux,nul,thumbs.db,"
+    "lpt0,lpt1,lpt2,lpt3,lpt4,lpt5,lpt6,lpt7,lpt8,lpt9,clock$,");
+// The free-name candidates once lived in a 1000-byte buffer.
+constexpr int kMaxCandidateBytes = 999;
+constexpr int kLastNumberedName = 999;
+const QString kNumberedTail = QStringLiteral(" %1%2"); // number, extension with its dot
+const char kMimeDefault[] = "application/octet-stream";
+
+// --- pictures ---
+constexpr int kThumbnailSide = 76;
+constexpr int kStoredThumbnailMax = 90;
+constexpr int kStripSideTablet = 130;
+constexpr int kStripSidePhone = 95;
+constexpr int kTabletIdiom = 1;
+const QString kFolderIcon = QStringLiteral("folder.png");
+const QString kFolderBackIcon = QStringLiteral("folderBack.png");
+const QString kOtherFileIcon = QStringLiteral("otherFile.png");
+const QString kIconPattern = QStringLiteral("%1.png");
+const char kInvalidOrientation[] = "Invalid image orientation";
+
+// --- media ---
+const QString kTextExtension = QStringLiteral("txt");
+constexpr double kVideoThumbnailTime = 10.0;
+constexpr double kStripMinimumDuration = 200.0;
+constexpr int kStripPacketLimit = 60;
+const char kLogOpenError[] = "av_open_input_file error";
+const char kLogStreamInfoError[] = "av_find_stream_info error";
+
+// --- legacy folder settings ---
+const QString kLegacyConfig = QStringLiteral("config.inf");
+const QString kLegacyPassword = QStringLiteral("password");
+const QString kLegacyIcon = QStringLiteral("ico");
+
+// A moved or copied tree is built under this hidden name beside its target, then renamed.
+const QString kPartialPattern = QStringLiteral(".%1.part-%2");
+
+struct KindRow {
+    const char *kind;
+    std::initializer_list<const char *> extensions;
+};
+
+const QHash<QString, QString> &kindByExtension()
+{
+    static const QHash<QString, QString> table = [] {
+        const KindRow rows[] = {
+            {"image", {"jpg", "jpeg", "gif", "bmp", "png", "ico"}},
+            {"text", {"doc", "xls", "ppt", "docx", "xlsx", "pptx", "pdf", "txt", "h", "c", "cpp",
+                      "m", "ini", "inf", "htm", "html", "xml", "csv", "chm", "rtf", "bat"}},
+            {"audio", {"mp3", "wav", "m4a", "aac", "caf", "mid"}},
+            {"video", {"mp4", "avi", "rm", "rmvb", "wmv", "mpv", "m4v", "3gp", "mov", "asf", "mkv",
+                       "flv", "mpg", "mpeg", "swf"}},
+        };
+        QHash<QString, QString> t;
+        for (const KindRow &row : rows) {
+            for (const char *ext : row.extensions)
+                t.insert(QString::fromLatin1(ext), QString::fromLatin1(row.kind));
+        }
+        return t;
+    }();
+    return table;
+}
+
+struct MimeRow {
+    const char *extension;
+    const char *mime;
+};
+
+// Tested in this order.
+const MimeRow kMimeTable[] = {
+    {"csv", "text/csv"},
+    {"doc", "application/msword"},
+    {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+    {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
+    {"odt", "application/vnd.oasis.opendocument.text"},
+    {"pps", "application/vnd.ms-powerpoint"},
+    {"ppt", "application/vnd.ms-powerpoint"},
+    {"rtf", "application/rtf"},
+    {"sxw", "application/vnd.sun.xml.writer"},
+    {"txt", "text/plain"},
+    {"xls", "application/vnd.ms-excel"},
+    {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"png", "image/png"},
+    {"bmp", "image/bmp"},
+    {"gif", "image/gif"},
+    {"html", "text/html"},
+    {"htm", "text/html"},
+    {"tsv", "text/tab-separated-values"},
+    {"tab", "text/tab-separated-values"},
+    {"pdf", "application/pdf"},
+};
+
+const QString kMimeKinds[] = {QStringLiteral("image"), QStringLiteral("text"),
+                              QStringLiteral("audio"), QStringLiteral("video")};
+
+QString withoutTrailingSlash(const QString &path)
+{
+    return path.endsWith(kSlash) ? path.chopped(1) : path;
+}
+
+// The last component, as a path's: trailing "/" ignored, "/" itself stays "/".
+QString lastComponent(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(kSlash))
+        p.chop(1);
+    if (p == kSlash)
+        return p;
+    return p.mid(p.lastIndexOf(kSlash) + 1);
+}
+
+// The folder of a path, ending in "/"; "/" when there is no parent.
+QString parentFolder(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(kSlash))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(kSlash);
+    QString parent = slash > 0 ? p.left(slash) : QString();
+    if (!parent.endsWith(kSlash))
+        parent += kSlash;
+    return parent;
+}
+
+// Splits a name at its last ".": the base and the extension without the dot ("" when none).
+void splitName(const QString &name, QString *base, QString *extension)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) {
+        *base = name;
+        *extension = QString();
+        return;
+    }
+    *base = name.left(dot);
+    *extension = name.mid(dot + 1);
+}
+
+// A candidate path no longer than the old buffer allowed: the base gives way, never the number
+// or the extension, so every candidate stays distinct.
+QString boundedCandidate(const QString &folder, QString base, const QString &tail)
+{
+    while (!base.isEmpty() && (folder + base + tail).toUtf8().size() > kMaxCandidateBytes)
+        base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+    return folder + base + tail;
+}
+
+fs::path toFs(const QString &path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+bool existsOnDisk(const fs::path &path)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    return !ec && st.type() != fs::file_type::not_found;
+}
+
+// rename that never replaces what is already at the target.
+bool renameNoReplace(const fs::path &from, const fs::path &to, int *error)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    *error = errno;
+    if (*error != EINVAL && *error != ENOSYS)
+        return false;
+    // A file system without the flag: look first, then rename.
+    if (existsOnDisk(to)) {
+        *error = EEXIST;
+        return false;
+    }
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    *error = errno;
+    return false;
+}
+
+void keepTimes(const fs::path &from, const fs::path &to)
+{
+    std::error_code ec;
+    const auto when = fs::last_write_time(from, ec);
+    if (!ec)
+        fs::last_write_time(to, when, ec);
+}
+
+// Copies one entry, folders with everything below them; links are copied as links. Other kinds
+// of files (pipes, sockets, devices) cannot be copied and fail the copy.
+bool copyEntry(const fs::path &from, const fs::path &to)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(from, ec);
+    if (ec)
+        return false;
+    switch (st.type()) {
+    case fs::file_type::symlink: {
+        const fs::path target = fs::read_symlink(from, ec);
+        if (ec)
+            return false;
+        fs::create_symlink(target, to, ec);
+        return !ec;
+    }
+    case fs::file_type::regular:
+        if (!fs::copy_file(from, to, fs::copy_options::none, ec) || ec)
+            return false;
+        keepTimes(from, to);
+        return true;
+    case fs::file_type::directory: {
+        if (!fs::create_directory(to, ec) || ec)
+            return false;
+        fs::directory_iterator it(from, ec);
+        if (ec)
+            return false;
+        for (const fs::directory_entry &entry : it) {
+            if (!copyEntry(entry.path(), to / entry.path().filename()))
+                return false;
+        }
+        // Permissions last, so a read-only folder can still be filled.
+        fs::permissions(to, st.permissions(), ec);
+        keepTimes(from, to);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool isInside(const fs::path &inner, const fs::path &outer)
+{
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(inner, ec);
+    if (ec)
+        return false;
+    const fs::path b = fs::weakly_canonical(outer, ec);
+    if (ec)
+        return false;
+    auto ai = a.begin();
+    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+        if (bi->empty())
+            continue; // the empty element after a trailing "/"
+        if (ai == a.end() || *ai != *bi)
+            return false;
+    }
+    return true;
+}
+
+// Copies the tree under a hidden name beside the target and renames it into place, so the
+// target name only ever holds a complete copy.
+bool copyTree(const fs::path &from, const fs::path &to)
+{
+    if (!existsOnDisk(from) || existsOnDisk(to) || isInside(to, from))
+        return false;
+    const QString partialName =
+        kPartialPattern.arg(QFile::decodeName(to.filename().c_str()),
+                            QString::number(QRandomGenerator::global()->generate(), 16));
+    const fs::path partial = to.parent_path() / toFs(partialName);
+    std::error_code ec;
+    int error = 0;
+    if (!copyEntry(from, partial) || !renameNoReplace(partial, to, &error)) {
+        fs::remove_all(partial, ec);
+        return false;
+    }
+    return true;
+}
+
+bool moveOnDisk(const QString &fromPath, const QString &toPath)
+{
+    if (fromPath.isEmpty() || toPath.isEmpty())
+        return false;
+    const fs::path from = toFs(fromPath);
+    const fs::path to = toFs(toPath);
+    if (!existsOnDisk(from) || existsOnDisk(to))
+        return false;
+    int error = 0;
+    if (renameNoReplace(from, to, &error))
+        return true;
+    if (error != EXDEV || !copyTree(from, to))
+        return false;
+    // The target is complete; a source that resists removal stays where it was, whole or not.
+    std::error_code ec;
+    fs::remove_all(from, ec);
+    if (ec)
+        systemLogf("moveTo: %s stays after its copy: %s", from.c_str(), ec.message().c_str());
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+fileInfoCell &fileInfoCell::initWithPath(const QString &newPath)
+{
+    fullPath = withoutTrailingSlash(newPath);
+    fillInfo();
+    return *this;
+}
+
+fileInfoCell &fileInfoCell::initWithServer(const QString &serverTag, const QString &serverPath)
+{
+    server = serverTag;
+    size = -1;
+    lastModify = 0;
+    fullPath = serverPath;
+    derivePathFields();
+    if (serverPath.endsWith(kSlash)) {
+        type = kTypeFolder;
+    } else {
+        type = typeFromName(fullName);
+        miniType = miniTypeFromExternsion(externsion);
+    }
+    fullPath = withoutTrailingSlash(serverPath);
+    return *this;
+}
+
+fileInfoCell &fileInfoCell::initWithServer_url_name(const QString &serverTag, const QString &url,
+                                                    const QString &name)
+{
+    server = serverTag;
+    fullPath = url;
+    fullName = name.isNull() ? lastComponent(url) : name;
+    fillInfoServer();
+    return *this;
+}
+
+void fileInfoCell::derivePathFields()
+{
+    fullName = lastComponent(fullPath);
+    QString base;
+    splitName(fullName, &base, &externsion);
+    externsion = externsion.toLower();
+    filename = base;
+    path = parentFolder(fullPath);
+    folder = lastComponent(path);
+}
+
+void fileInfoCell::fillInfo()
+{
+    derivePathFields();
+    const QFileInfo info(fullPath);
+    if (!fullPath.isEmpty() && info.exists()) {
+        size = long(info.size());
+        lastModify = double(info.lastModified().toMSecsSinceEpoch()) / 1000.0;
+    } else {
+        size = 0;
+        lastModify = 0;
+    }
+    if (!fullPath.isEmpty() && info.isDir()) {
+        type = kTypeFolder;
+        importLegacyFolderSettings();
+    } else {
+        type = typeFromName(fullName);
+        miniType = miniTypeFromExternsion(externsion);
+    }
+}
+
+void fileInfoCell::fillInfoServer()
+{
+    if (fullName.isEmpty())
+        fullName = lastComponent(fullPath);
+    QString base;
+    splitName(fullName, &base, &externsion);
+    externsion = externsion.toLower();
+    filename = base;
+    path = parentFolder(fullPath);
+    folder = lastComponent(path);
+    type = fullPath.endsWith(kSlash) ? kTypeFolder : typeFromName(fullName);
+    miniType = miniTypeFromExternsion(externsion);
+}
+
+void fileInfoCell::importLegacyFolderSettings()
+{
+    const QString config = fullPath + kSlash + kLegacyConfig;
+    if (!QFileInfo(config).isFile())
+        return;
+    // The file is the only copy of the folder's password: it goes only once the catalog has it.
+    if (!fileInfo::instance())
+        return;
+    bool ok = false;
+    const QVariantMap settings = PropertyList::readDictionary(config, &ok);
+    if (!ok)
+        return;
+    load(); // keep what the record already says about the folder
+    if (settings.contains(kLegacyPassword))
+        password = settings.value(kLegacyPassword).toString();
+    const QString iconName = settings.value(kLegacyIcon).toString();
+    QImage icon = iconName.isEmpty() ? QImage() : Images::resourceImage(iconName);
+    if (icon.isNull())
+        icon = Images::resourceImage(kFolderIcon);
+    add(); // save alone would not create a missing record
+    save();
+    saveIco(icon);
+    QFile::remove(config);
+}
+
+// ---------------------------------------------------------------- catalog forwarding
+
+void fileInfoCell::load()
+{
+    if (fileInfo *catalog = fileInfo::instance())
+        catalog->load(*this);
+}
+
+void fileInfoCell::loadPos()
+{
+    if (fileInfo *catalog = fileInfo::instance())
+        catalog->loadPos(*this);
+}
+
+void fileInfoCell::save()
+{
+    if (fileInfo *catalog = fileInfo::instance())
+        catalog->save(*this);
+}
+
+void fileInfoCell::savePos()
+{
+    if (fileInfo *catalog = fileInfo::instance())
+        catalog->savePos(*this);
+}
+
+void fileInfoCell::add()
+{
+    if (fileInfo *catalog = fileInfo::instance())
+        catalog->add(*this);
+}
+
+void fileInfoCell::used(const QString &folderPassword)
+{
+    if (fileInfo *catalog = fileInfo::instance())
+        catalog->used_password(fullPath, folderPassword);
+}
+
+void fileInfoCell::saveIco(const QImage &image)
+{
+    fileInfo *catalog = fileInfo::instance();
+    if (!catalog)
+        return;
+    CatalogImageLock lock(catalog);
+    catalog->saveIco(*this, image);
+}
+
+QImage fileInfoCell::loadStoredImage()
+{
+    fileInfo *catalog = fileInfo::instance();
+    if (!catalog)
+        return {};
+    CatalogImageLock lock(catalog);
+    return catalog->loadImage(fullPath);
+}
+
+// ---------------------------------------------------------------- disk operations
+
+bool fileInfoCell::testFile(const QString &candidate)
+{
+    return !candidate.isEmpty() && existsOnDisk(toFs(candidate));
+}
+
+bool fileInfoCell::moveTo(const QString &newFullPath)
+{
+    if (!moveOnDisk(fullPath, newFullPath))
+        return true; // callers treat a move as done; the catalog stays as it was
+    if (fileInfo *catalog = fileInfo::instance()) {
+        catalog->updatePath(*this, newFullPath);
+    } else {
+        fullPath = withoutTrailingSlash(QString(newFullPath).replace(QStringLiteral("//"), kSlash));
+        fillInfo();
+    }
+    return true;
+}
+
+bool fileInfoCell::renameTo(const QString &newName)
+{
+    return moveTo(path + newName);
+}
+
+bool fileInfoCell::copyTo(const QString &newFullPath)
+{
+    if (fullPath.isEmpty() || newFullPath.isEmpty())
+        return false;
+    return copyTree(toFs(fullPath), toFs(withoutTrailingSlash(newFullPath)));
+}
+
+void fileInfoCell::deleteThis()
+{
+    if (!fullPath.isEmpty()) {
+        std::error_code ec;
+        fs::remove_all(toFs(fullPath), ec); // links go, never what they point to
+    }
+    fileInfo *catalog = fileInfo::instance();
+    if (!catalog)
+        return;
+    catalog->deleteObj(*this);
+    if (type == kTypeFolder)
+        catalog->clearBySubfolder(fullPath);
+}
+
+int fileInfoCell::haveLockedSubfolder()
+{
+    fileInfo *catalog = fileInfo::instance();
+    if (type != kTypeFolder || !catalog)
+        return 0;
+    return catalog->testSubfolderPassword(fullPath);
+}
+
+// ---------------------------------------------------------------- names
+
+QString fileInfoCell::typeFromName(const QString &name)
+{
+    if (name.isEmpty())
+        return kTypeOther;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString key = dot < 0 ? name : name.mid(dot + 1).toLower();
+    return kindByExtension().value(key, kTypeOther);
+}
+
+QString fileInfoCell::miniTypeFromExternsion(const QString &extension)
+{
+    const QString key = extension.toLower();
+    if (!key.isEmpty()) {
+        for (const MimeRow &row : kMimeTable) {
+            if (key == QLatin1String(row.extension))
+                return QString::fromLatin1(row.mime);
+        }
+    }
+    return QString::fromLatin1(kMimeDefault);
+}
+
+void fileInfoCell::typeFromMiniType(const QString &mimeType)
+{
+    for (const QString &kind : kMimeKinds) {
+        if (mimeType.startsWith(kind)) {
+            type = kind;
+            return;
+        }
+    }
+    type = kTypeOther;
+}
+
+QString fileInfoCell::cleanName(const QString &name, const QString &extension)
+{
+    QString cleaned = name;
+    for (const QChar c : kReservedCharacters)
+        cleaned.replace(c, kReplacement);
+    QString key = cleaned;
+    if (!extension.isEmpty())
+        key += u'.' + extension;
+    key = u',' + key.toLower() + u',';
+    if (kReservedNames.contains(key))
+        cleaned.prepend(kReplacement);
+    return cleaned;
+}
+
+QString fileInfoCell::getFilename(const QString &wantedFullPath)
+{
+    fileInfoCell wanted;
+    wanted.fullPath = withoutTrailingSlash(wantedFullPath);
+    wanted.derivePathFields(); // names only: the disk is not asked about the wanted path
+    QString name = cleanName(wanted.filename, wanted.externsion);
+    if (!wanted.externsion.isEmpty())
+        name += u'.' + wanted.externsion;
+
+    // Numbers go before the last "." of the name.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString dotExtension = dot < 0 ? QString() : name.mid(dot);
+    QString candidate = boundedCandidate(wanted.path, base, dotExtension);
+    // Taken means anything is there, also what cannot be read (a dangling link, a locked file):
+    // writing there would replace it.
+    for (int number = 1; testFile(candidate); ++number) {
+        candidate = boundedCandidate(wanted.path, base,
+                                     kNumberedTail.arg(QString::number(number), dotExtension));
+    }
+    return candidate;
+}
+
+QString fileInfoCell::getFilenameOnly(const QString &wantedName)
+{
+    const QString cleaned = cleanName(wantedName, externsion);
+    const QString dotExtension = externsion.isEmpty() ? QString() : u'.' + externsion;
+    QString name = cleaned + dotExtension;
+    if (!testFile(path + name))
+        return name;
+    for (int number = 1; number <= kLastNumberedName; ++number) {
+        name = cleaned + kNumberedTail.arg(QString::number(number), dotExtension);
+        if (!testFile(path + name))
+            return name;
+    }
+    return name;
+}
+
+// ---------------------------------------------------------------- images
+
+QImage fileInfoCell::getImage()
+{
+    if (fullPath == kParentEntry)
+        return Images::resourceImage(kFolderBackIcon);
+
+    QImage stored = loadStoredImage();
+    if (!stored.isNull()) {
+        if (stored.width() > kStoredThumbnailMax) {
+            stored = cutToSquare(stored, kStoredThumbnailMax);
+            saveIco(stored);
+        }
+        return stored;
+    }
+    if (type == kTypeFolder)
+        return Images::resourceImage(kFolderIcon);
+    if (type == kTypeImage) {
+        const QImage picture = Images::readFile(fullPath);
+        // A picture that does not decode falls back to its icon rather than to nothing.
+        if (!picture.isNull()) {
+            const QImage thumbnail = cutToSquare(picture, kThumbnailSide);
+            saveIco(thumbnail);
+            return thumbnail;
+        }
+    }
+    if (!externsion.isEmpty()) {
+        const QImage icon = Images::resourceImage(kIconPattern.arg(externsion));
+        if (!icon.isNull())
+            return icon;
+    }
+    return Images::resourceImage(kOtherFileIcon);
+}
+
+void fileInfoCell::storeSquareThumbnail(const QImage &image)
+{
+    if (!image.isNull())
+        saveIco(cutToSquare(image, kThumbnailSide));
+}
+
+void fileInfoCell::makeCache()
+{
+    if (externsion == kTextExtension)
+        textFileToUTF8(fullPath.toUtf8().constData());
+    if (type == kTypeImage) {
+        storeSquareThumbnail(Images::readFile(fullPath));
+    } else if (type == kTypeVideo) {
+        double at = contentPos.toDouble();
+        if (at < kVideoThumbnailTime)
+            at = kVideoThumbnailTime;
+        MediaDecoder decoder;
+        if (decoder.open(fullPath) == MediaDecoder::OpenResult::Ok)
+            storeSquareThumbnail(decoder.frameAt(at));
+    }
+}
+
+QImage fileInfoCell::cutToSquare(const QImage &image, int side, ImageOrientation orientation)
+{
+    if (image.isNull() || side <= 0)
+        return {};
+    const int edge = std::min(image.width(), image.height());
+    const QImage square = image.copy((image.width() - edge) / 2, (image.height() - edge) / 2, edge, edge);
+    return rotateImage(square.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                       orientation);
+}
+
+QImage fileInfoCell::rotateImage(const QImage &image, int orientation)
+{
+    const QTransform quarterTurn = QTransform().rotate(90);
+    switch (orientation) {
+    case OrientationUp:
+        return image;
+    case OrientationDown:
+        return image.transformed(QTransform().rotate(180));
+    case OrientationLeft:
+        return image.transformed(QTransform().rotate(270));
+    case OrientationRight:
+        return image.transformed(quarterTurn);
+    case OrientationUpMirrored:
+        return image.mirrored(true, false);
+    case OrientationDownMirrored:
+        return image.mirrored(false, true);
+    case OrientationLeftMirrored:
+        return image.mirrored(false, true).transformed(quarterTurn);
+    case OrientationRightMirrored:
+        return image.mirrored(true, false).transformed(quarterTurn);
+    default:
+        // The one place the system throws: an orientation no image can have.
+        throw std::logic_error(kInvalidOrientation);
+    }
+}
+
+QRectF fileInfoCell::putRect(const QSizeF &content, const QRectF &target)
+{
+    if (content.width() <= 0 || content.height() <= 0)
+        return QRectF(target.center(), QSizeF(0, 0)); // nothing to fit: no size, not NaN
+    const double scale = std::min(target.width() / content.width(), target.height() / content.height());
+    const QSizeF fitted = content * scale;
+    return QRectF(target.x() + (target.width() - fitted.width()) / 2,
+                  target.y() + (target.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+}
+
+void fileInfoCell::getImageIndex(QList<QImage> &list, int count, double startTime)
+{
+    MediaDecoder decoder;
+    switch (decoder.open(fullPath)) {
+    case MediaDecoder::OpenResult::Ok:
+        break;
+    case MediaDecoder::OpenResult::OpenFailed:
+        systemLog(kLogOpenError);
+        return;
+    case MediaDecoder::OpenResult::StreamInfoFailed:
+        systemLog(kLogStreamInfoError);
+        return;
+    case MediaDecoder::OpenResult::NoVideoStream:
+    case MediaDecoder::OpenResult::CodecFailed:
+        return;
+    }
+    const double duration = decoder.duration();
+    if (duration < kStripMinimumDuration || count <= 0)
+        return;
+    const int side = Settings::idiom() == kTabletIdiom ? kStripSideTablet : kStripSidePhone;
+    for (int i = 0; i < count; ++i) {
+        // No place to seek to means the time lies past the last picture: the end of the file.
+        if (!decoder.seekExact(startTime + i * duration / count))
+            break;
+        QImage picture;
+        const MediaDecoder::DecodeResult result = decoder.decodePicture(kStripPacketLimit, &picture);
+        if (result == MediaDecoder::DecodeResult::Picture)
+            list.append(cutToSquare(picture, side));
+        else if (result != MediaDecoder::DecodeResult::LimitReached)
+            break;
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+// Pictures from the first video stream of a media file, through FFmpeg. Every FFmpeg object is
+// owned here and freed by the types below; nothing else in Marlow frees one by hand. Not
+// thread-safe: one decoder per thread.
+class MediaDecoder
+{
+public:
+    enum class OpenResult { Ok, OpenFailed, StreamInfoFailed, NoVideoStream, CodecFailed };
+    enum class DecodeResult { Picture, EndOfFile, LimitReached, Failed };
+
+    MediaDecoder();
+    ~MediaDecoder();
+    MediaDecoder(const MediaDecoder &) = delete;
+    MediaDecoder &operator=(const MediaDecoder &) = delete;
+
+    // Opens the file and the decoder of its first video stream (cover pictures are not video).
+    OpenResult open(const QString &path);
+    // Seconds of the video stream, or of the whole file when the stream does not say; 0 unknown.
+    double duration() const;
+
+    // Seeks the video stream to the time with minimum, target and maximum timestamp equal, in
+    // the stream's time base; false when the file has no place to seek there.
+    bool seekExact(double seconds);
+    // Decodes from the current place until a picture is complete, giving up after more than
+    // packetLimit packets of the stream. The picture comes as 24-bit RGB.
+    DecodeResult decodePicture(int packetLimit, QImage *picture);
+    // The picture shown at the time: decoded from the key frame before it up to the first picture
+    // at or after it; the last picture when the file ends first. Null when nothing decodes.
+    QImage frameAt(double seconds);
+
+private:
+    struct FormatClose { void operator()(AVFormatContext *p) const; };
+    struct CodecFree { void operator()(AVCodecContext *p) const; };
+    struct FrameFree { void operator()(AVFrame *p) const; };
+    struct PacketFree { void operator()(AVPacket *p) const; };
+    struct ScalerFree { void operator()(SwsContext *p) const; };
+
+    long long toStreamTime(double seconds) const;
+    void restartDecoder();
+    // The next decoded frame into m_frame.
+    DecodeResult nextFrame(int packetLimit);
+    QImage toRgb(const AVFrame *frame);
+
+    std::unique_ptr<AVFormatContext, FormatClose> m_format;
+    std::unique_ptr<AVCodecContext, CodecFree> m_codec;
+    std::unique_ptr<AVFrame, FrameFree> m_frame;
+    std::unique_ptr<AVFrame, FrameFree> m_previous; // frameAt's last picture before the time
+    std::unique_ptr<AVPacket, PacketFree> m_packet;
+    std::unique_ptr<SwsContext, ScalerFree> m_scaler;
+    int m_stream = -1;
+    bool m_draining = false; // the demuxer reached the end; the decoder gives out what it holds
+};
