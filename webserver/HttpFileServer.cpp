@@ -1,0 +1,376 @@
+#include "webserver/HttpFileServer.h"
+
+#include "webserver/HtmlPage.h"
+#include "webserver/FormPart.h"
+#include "webserver/MsgClass.h"
+#include "webserver/ServerMsg.h"
+#include "webserver/WebPaths.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kActKey[] = "act";
+constexpr char kActGetIcon[] = "getico";
+constexpr char kActDelete[] = "delete";
+constexpr char kResourceFolder[] = "MAINRES/";
+constexpr char kIndexName[] = "index";
+constexpr char kRecvFileName[] = "recvfile";
+constexpr char kHtmlExt[] = ".html";
+constexpr char kPasswordField[] = "textfield";
+constexpr char kPasswordPage[] = "getpassword.html";
+constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
+constexpr char kRedirectTo[] = "重定向到";
+constexpr char kRedirectFormat[] = "http://%s/%s";
+constexpr char kIconFormat[] = "%s?act=getico";
+constexpr char kDeleteFormat[] = "onDelete('%s?act=delete');";
+constexpr char kDeleteText[] = "Delete";
+constexpr char kCrossSite[] = "cross-site";
+constexpr char kFetchSiteHeader[] = "Sec-Fetch-Site";
+constexpr char kHostHeader[] = "Host";
+constexpr unsigned kListBorderColor = 0xEEEEEE;
+constexpr int kListPageSize = 300000;
+constexpr int kGroupPageSize = 1000000;
+constexpr char kTypeHtml[] = "text/html";
+constexpr char kParentEntry[] = "..";
+constexpr char kUploadTempFormat[] = "%s%s%s%d-%u";
+
+struct NamedResource
+{
+    const char *name;
+    const char *ext;
+    const char *resource;
+};
+
+// Served whichever folder they are asked in.
+const NamedResource kAnywhereResources[] = {
+    {"favicon", ".ico", "favicon.ico"},
+    {"FancyUpload2", ".js", "FancyUpload2.dat"},
+    {"Fx.ProgressBar", ".js", "Fx.ProgressBar.dat"},
+    {"Swiff.Uploader", ".js", "Swiff.Uploader.dat"},
+    {"Swiff.Uploader", ".swf", "Swiff.Uploader.dwf"},
+};
+constexpr char kMulUploadName[] = "mulupload";
+constexpr char kMulUploadResource[] = "mulUpload.html";
+
+std::atomic<unsigned> uploadCounter{0};
+
+// name escaped for a URL, then for its place: 6 bytes per input byte is the most any needs.
+void urlOf(const char *name, const char *suffix, char *out, int capacity)
+{
+    char encoded[kTextSize * 3];
+    HtmlPage::escapeUrlPath(encoded, sizeof encoded, name);
+    char joined[kTextSize * 3 + 32];
+    snprintf(joined, sizeof joined, "%s%s", encoded, suffix);
+    HtmlPage::escapeHtml(out, capacity, joined);
+}
+
+} // namespace
+
+HttpFileServer::HttpFileServer()
+{
+    pageWidth = kPageWidth;
+    iconWidth = kIconWidth;
+    iconHeight = kIconHeight;
+    cellWidth = kCellWidth;
+    cellHeight = kCellHeight;
+    thumbWidth = kThumbWidth;
+    thumbHeight = kThumbHeight;
+    logInfo = 1;
+    logReceived = 0;
+    logSent = 0;
+    logOkSwitch = 0;
+    logErrors = 0;
+}
+
+HttpFileServer::~HttpFileServer() = default;
+
+// --- the six application operations, as this layer does them ---
+
+int HttpFileServer::listFolder(int socket, const char *folderPath, const char *filter)
+{
+    // A plain listing, so the file layer serves a usable page on its own; the application's
+    // server replaces it with its template page.
+    (void)filter;
+    std::error_code error;
+    HtmlPage page("", kListPageSize);
+    HtmlPage group("", kGroupPageSize);
+    group.beginTable(0, -1, -1, 0, 0, 0, kColorWhite, kColorWhite, nullptr, nullptr);
+    addItemCell(group, kParentEntry, 1);
+    for (std::filesystem::directory_iterator it(folderPath, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        addItemCell(group, name.c_str(), it->is_directory(typeError) ? 1 : 0);
+    }
+    group.endTable();
+    page.beginTable(0, pageWidth, -1, 0, 0, 0, kColorWhite, kListBorderColor, nullptr, nullptr);
+    page.beginRow(nullptr);
+    page.beginCell(-1, -1, "left", nullptr, kColorWhite, nullptr, nullptr);
+    page.append(group.body);
+    page.endCell();
+    page.endRow();
+    page.endTable();
+    char *text = page.render();
+    const long length = long(strlen(text));
+    if (sendHeader(socket, length, kTypeHtml, ""))
+        sendAll(socket, text, length);
+    free(text);
+    if (findConn(socket))
+        handleEvent(socket, kEventClose);
+    return 1;
+}
+
+void HttpFileServer::makeThumbnail(const char *path)
+{
+    (void)path;
+}
+
+void HttpFileServer::deleteFile(const char *path)
+{
+    remove(path);
+    char kind[16];
+    fileKind(path, kind);
+    if (strcmp(kind, "image") != 0)
+        return;
+    char thumb[kTextSize];
+    thumbPath(path, thumbWidth, thumbHeight, thumb);
+    remove(thumb);
+    thumbPath(path, kOldThumbSide, kOldThumbSide, thumb);
+    remove(thumb);
+}
+
+void HttpFileServer::folderPassword(const char *folder, char *out)
+{
+    (void)folder;
+    out[0] = 0;
+}
+
+int HttpFileServer::sendPasswordPage(int socket, int wrongPassword)
+{
+    (void)wrongPassword;
+    return sendBundleFile(socket, kPasswordPage);
+}
+
+int HttpFileServer::sendIcon(int socket, const char *path)
+{
+    (void)socket;
+    (void)path;
+    return 1;
+}
+
+// --- routing ---
+
+int HttpFileServer::sendBundleFile(int socket, const char *resourceName)
+{
+    char path[kTextSize];
+    if (!bundlePath(resourceName, path)) {
+        // Left unanswered the browser would wait until it gives up.
+        refuse(socket, 404, "Not_Found");
+        return 0;
+    }
+    return sendFile(socket, path);
+}
+
+int HttpFileServer::isCrossSite()
+{
+    char value[kTextSize];
+    getHeader(value, kFetchSiteHeader);
+    return strcmp(value, kCrossSite) == 0 ? 1 : 0;
+}
+
+int HttpFileServer::onGet(int socket, const char *folder, const char *name, const char *ext)
+{
+    char full[kTextSize * 4];
+    snprintf(full, sizeof full, "%s%s%s%s", rootPath, folder, name, ext);
+    const char *act = getQuery(kActKey);
+    if (act && strcmp(act, kActGetIcon) == 0) {
+        sendIcon(socket, full);
+        return 1;
+    }
+    if (act && strcmp(act, kActDelete) == 0) {
+        // A page elsewhere must not delete through an image address; the root is never deleted.
+        if (isCrossSite() || (!folder[0] && !name[0] && !ext[0])) {
+            refuse(socket, 403, "Forbidden");
+            return 1;
+        }
+        deleteFile(full);
+        if (notify == 1) {
+            char deleted[kTextSize * 2];
+            snprintf(deleted, sizeof deleted, "%s%s", name, ext);
+            postServerMsg(kMsgFileDeleted, strdup(deleted));
+        }
+        char host[kTextSize];
+        getHeader(host, kHostHeader);
+        char encodedFolder[kTextSize * 3];
+        HtmlPage::escapeUrlPath(encodedFolder, sizeof encodedFolder, folder);
+        char target[kTextSize * 5];
+        snprintf(target, sizeof target, kRedirectFormat, host, encodedFolder);
+        logPair(socket, kRedirectTo, target);
+        sendRedirect(socket, target);
+        return 1;
+    }
+    char resource[kTextSize * 2];
+    if (strcmp(folder, kResourceFolder) == 0) {
+        snprintf(resource, sizeof resource, "%s%s", name, ext);
+        sendBundleFile(socket, resource);
+        return 1;
+    }
+    const int pageName = (strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0) &&
+                         strcmp(ext, kHtmlExt) == 0;
+    if ((!name[0] && !ext[0]) || pageName) {
+        char password[kTextSize];
+        folderPassword(folder, password);
+        if (password[0]) {
+            sendPasswordPage(socket, 0);
+        } else {
+            char folderPath[kTextSize * 2];
+            snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
+            listFolder(socket, folderPath, kFolderFilter);
+        }
+        return 1;
+    }
+    for (const NamedResource &entry : kAnywhereResources) {
+        if (strcmp(name, entry.name) == 0 && strcmp(ext, entry.ext) == 0) {
+            sendBundleFile(socket, entry.resource);
+            return 1;
+        }
+    }
+    char lowered[kTextSize];
+    snprintf(lowered, sizeof lowered, "%s", name);
+    toLower(lowered);
+    if (strcmp(lowered, kMulUploadName) == 0 && strcmp(ext, kHtmlExt) == 0) {
+        sendBundleFile(socket, kMulUploadResource);
+        return 1;
+    }
+    return 0;
+}
+
+int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name, const char *ext)
+{
+    (void)folder;
+    (void)ext;
+    // Uploads from a page of another site are refused before their body is read.
+    if (isCrossSite() && strcmp(name, kIndexName) != 0) {
+        refuse(socket, 403, "Forbidden");
+        return 1;
+    }
+    return 0;
+}
+
+int HttpFileServer::onPart(int socket, const char *folder, const char *name, const char *ext,
+                           const char *fieldName, const char *fileName, const char *terminator)
+{
+    (void)ext;
+    (void)fieldName;
+    if (strcmp(name, kIndexName) == 0)
+        return 0;
+    if (!fileName[0])
+        return readAndDiscard(socket, terminator) ? 1 : -1;
+    char target[kTextSize];
+    const int n = snprintf(target, sizeof target, "%s%s%s", rootPath, folder, fileName);
+    if (n < 0 || n >= kTextSize)
+        return -1;
+    uniqueName(target);
+    uploadStart(socket, -1, target);
+    // Written under a temporary name first: an upload that breaks off leaves nothing behind.
+    char temporary[kTextSize];
+    snprintf(temporary, sizeof temporary, kUploadTempFormat, rootPath, folder, kUploadTempPrefix,
+             int(getpid()), uploadCounter.fetch_add(1));
+    if (!readToFile(socket, temporary, terminator)) {
+        unlink(temporary);
+        return -1;
+    }
+    while (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) != 0) {
+        if (errno != EEXIST) {
+            unlink(temporary);
+            return -1;
+        }
+        uniqueName(target); // taken meanwhile by someone else
+    }
+    makeThumbnail(target);
+    uploadDone(socket);
+    return 1;
+}
+
+int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, const char *ext)
+{
+    (void)ext;
+    if (strcmp(name, kIndexName) == 0) {
+        const char *typed = "";
+        if (NetConn *record = findConn(socket)) {
+            for (FormPart *part : record->parts) {
+                if (part && strcmp(part->name, kPasswordField) == 0)
+                    typed = part->data;
+            }
+        }
+        char password[kTextSize];
+        folderPassword(folder, password);
+        if (strcmp(typed, password) != 0) {
+            sendPasswordPage(socket, 1);
+            return 1;
+        }
+    }
+    char folderPath[kTextSize * 2];
+    snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
+    listFolder(socket, folderPath, kFolderFilter);
+    return 1;
+}
+
+void HttpFileServer::addItemCell(HtmlPage &table, const char *entryName, int isFolder)
+{
+    HtmlPage cell("", kCellPageSize);
+    cell.beginTable(0, -1, -1, 0, 0, 0, kColorWhite, kColorWhite, nullptr, nullptr);
+    cell.cellInRow(cellWidth, cellHeight, "center", "buttom", kColorWhite, nullptr);
+    char link[kTextSize * 6];
+    char picture[kTextSize * 6];
+    if (isFolder) {
+        urlOf(entryName, "/", link, sizeof link);
+        cell.image(kFolderPicture, iconWidth, iconHeight, link);
+    } else {
+        urlOf(entryName, "", link, sizeof link);
+        char encoded[kTextSize * 3];
+        HtmlPage::escapeUrlPath(encoded, sizeof encoded, entryName);
+        char icon[kTextSize * 3 + 16];
+        snprintf(icon, sizeof icon, kIconFormat, encoded);
+        HtmlPage::escapeHtml(picture, sizeof picture, icon);
+        cell.image(picture, iconWidth, iconHeight, link);
+    }
+    cell.endCellWrap(1);
+    cell.cellInRow(cellWidth, 16, "center", "top", kColorWhite, nullptr);
+    char shortName[kTextSize];
+    snprintf(shortName, sizeof shortName, "%s", entryName);
+    cutToChars(shortName, kCellNameChars);
+    cell.appendEscaped(shortName);
+    cell.endCellWrap(1);
+    if (!isFolder) {
+        cell.cellInRow(cellWidth, 16, nullptr, "top", kColorWhite, nullptr);
+        cell.div("center");
+        cell.paragraph("font1");
+        char encoded[kTextSize * 3];
+        HtmlPage::escapeUrlPath(encoded, sizeof encoded, entryName);
+        char script[kTextSize * 12];
+        HtmlPage::escapeJs(script, sizeof script, encoded);
+        char onclick[kTextSize * 12 + 32];
+        snprintf(onclick, sizeof onclick, kDeleteFormat, script);
+        char attribute[kTextSize * 72];
+        HtmlPage::escapeHtml(attribute, sizeof attribute, onclick);
+        cell.button(attribute, "");
+        cell.append(kDeleteText);
+        cell.endButton();
+        cell.endParagraph();
+        cell.endDiv();
+        cell.endCellWrap(1);
+    }
+    cell.endTable();
+    table.cellInRow(cellWidth, cellHeight + 32, "center", nullptr, kColorWhite, nullptr);
+    table.append(cell.body);
+    table.endCellWrap(pageWidth / cellWidth);
+}

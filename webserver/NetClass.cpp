@@ -1,0 +1,779 @@
+#include "webserver/NetClass.h"
+
+#include "platform/Settings.h"
+#include "platform/SystemLog.h"
+#include "webserver/FormPart.h"
+#include "webserver/MsgClass.h"
+#include "webserver/ServerMsg.h"
+#include "webserver/UniqueFd.h"
+#include "webserver/UniqueFile.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdarg>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kNoRecord[] = "无法在管理信息中找到对应这个socket的信息.\r\n";
+constexpr char kWouldBlock[] =
+    "The socket is marked as nonblocking and the requested operation would block.";
+constexpr char kWriteError[] = "写入错误";
+constexpr char kClearAll[] = "clear all";
+constexpr char kCreateFailed[] = "Create socket not ok.\r\n";
+constexpr char kCreateOk[] = "Create socket ok.\r\n";
+constexpr char kBindError[] = "bind error!\r\n";
+constexpr char kBindOk[] = "bind ok!\r\n";
+constexpr char kErrMsg[] = "err msg";
+constexpr char kListenError[] = "listen error!";
+constexpr char kListenOk[] = "listen ok!\r\n";
+constexpr char kWaitAt[] = "wait at,IP:%s:%d\r\n";
+constexpr char kSelectError[] = "select error!\r\n";
+constexpr char kSeparator[] = "------------------------\r\n";
+constexpr char kComeIn[] = "%s come in,socket: %d!\r\n";
+constexpr char kHaveClosed[] = "have closed";
+constexpr char kTableFull[] = "no free connection record, closed at once";
+constexpr char kGaveUp[] = "client silent too long or server stopping, closed";
+constexpr char kLogLine[] = "[%d] %s";
+constexpr char kLogValueLine[] = "[%d] %s: %f\r\n";
+constexpr char kLogPairLine[] = "[%d] %s: %s\r\n";
+constexpr char kLogOkLine[] = "[%d] ===OK: %s\r\n";
+constexpr char kLogErrorLine[] = "[%d] !!!Error: %s\r\n";
+constexpr int kDumpLogMax = 2000; // bytes of a dumped chunk that reach the log
+
+long long nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void copyText(char *out, int capacity, const char *text)
+{
+    const size_t n = text ? strnlen(text, size_t(capacity) - 1) : 0;
+    memcpy(out, text ? text : "", n);
+    out[n] = 0;
+}
+
+std::string formatLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatLine(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0)
+        vsnprintf(line.data(), size_t(n) + 1, format, args);
+    va_end(args);
+    return line;
+}
+
+NetConn *snapshot(const NetConn *record)
+{
+    auto *copy = static_cast<NetConn *>(malloc(sizeof(NetConn)));
+    memcpy(copy, record, sizeof(NetConn));
+    return copy;
+}
+
+void setTimeouts(int socket)
+{
+    // A blocked read or send comes back every poll wait to look at the run flag and idle time.
+    timeval wait{kPollWaitMs / 1000, (kPollWaitMs % 1000) * 1000};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+}
+
+void freeRecordBuffers(NetConn &record)
+{
+    free(record.buffer);
+    free(record.name);
+    record.buffer = nullptr;
+    record.name = nullptr;
+}
+
+} // namespace
+
+NetClass::NetClass()
+{
+    signal(SIGPIPE, SIG_IGN);
+    notify = 0;
+    memset(connections, 0, sizeof connections);
+    maxSocket = 0;
+    busy = 0;
+    logInfo = 1;
+    logReceived = 1;
+    logSent = 1;
+    logOkSwitch = 1;
+    logErrors = 1;
+    memset(dumpFile, 0, sizeof dumpFile);
+    memset(bindAddress, 0, sizeof bindAddress);
+    bool ok = false;
+    const double seconds = Settings::value(kIdleTimeoutSetting).toDouble(&ok);
+    idleTimeoutMs = ok && seconds > 0 ? int(seconds * 1000) : kDefaultIdleTimeoutMs;
+    runFlag = nullptr;
+}
+
+NetClass::~NetClass()
+{
+    closeAll();
+}
+
+// --- logging ---
+
+void NetClass::writeLog(int socket, const char *line)
+{
+    systemLog(QString::fromUtf8(line).trimmed());
+    if (NetConn *record = findConn(socket))
+        copyText(record->lastLog, kConnLastLogSize, line);
+}
+
+void NetClass::log(int socket, const char *text)
+{
+    if (!logInfo)
+        return;
+    writeLog(socket, formatLine(kLogLine, socket, text).c_str());
+}
+
+void NetClass::logValue(int socket, const char *label, double value)
+{
+    if (!logInfo)
+        return;
+    writeLog(socket, formatLine(kLogValueLine, socket, label, value).c_str());
+}
+
+void NetClass::logPair(int socket, const char *label, const char *text)
+{
+    if (!logInfo)
+        return;
+    writeLog(socket, formatLine(kLogPairLine, socket, label, text).c_str());
+}
+
+void NetClass::dumpReceived(int socket, const char *data, int length)
+{
+    if (!logReceived)
+        return;
+    if (dumpFile[0]) {
+        UniqueFile file(dumpFile, "ab");
+        if (file.valid())
+            fwrite(data, 1, size_t(length), file.get());
+    }
+    systemLog(QString::fromUtf8(data, length < kDumpLogMax ? length : kDumpLogMax));
+    (void)socket;
+}
+
+void NetClass::dumpSent(int socket, const char *data, int length)
+{
+    if (!logSent)
+        return;
+    systemLog(QString::fromUtf8(data, length < kDumpLogMax ? length : kDumpLogMax));
+    (void)socket;
+}
+
+void NetClass::logOk(int socket, const char *text)
+{
+    if (!logOkSwitch)
+        return;
+    writeLog(socket, formatLine(kLogOkLine, socket, text).c_str());
+}
+
+void NetClass::logError(int socket, const char *text)
+{
+    if (!logErrors)
+        return;
+    systemLog(QString::fromUtf8(text));
+    if (NetConn *record = findConn(socket))
+        copyText(record->lastLog, kConnLastLogSize, formatLine(kLogErrorLine, socket, text).c_str());
+}
+
+// --- progress ---
+
+void NetClass::sendProgress(int socket, NetConn *record)
+{
+    (void)socket;
+    if (notify && record && record->sendTotal != 0)
+        postServerMsg(kMsgDownloadProgress, snapshot(record));
+}
+
+void NetClass::recvProgress(int socket, NetConn *record)
+{
+    (void)socket;
+    if (notify && record && record->recvTotal != 0)
+        postServerMsg(kMsgUploadProgress, snapshot(record));
+}
+
+void NetClass::onSocketEvent(int socket, int event)
+{
+    (void)socket;
+    (void)event;
+}
+
+// --- the table ---
+
+NetConn *NetClass::findConn(int socket)
+{
+    if (socket <= 0)
+        return nullptr;
+    for (NetConn &record : connections) {
+        if (record.socket == socket)
+            return &record;
+    }
+    return nullptr;
+}
+
+int NetClass::addConn(int socket, int kind)
+{
+    for (NetConn &record : connections) {
+        if (record.socket != 0)
+            continue;
+        freeRecordBuffers(record);
+        memset(&record, 0, sizeof record);
+        record.buffer = static_cast<char *>(calloc(kConnBufferSize, 1));
+        record.name = static_cast<char *>(calloc(kConnNameSize, 1));
+        record.socket = socket;
+        record.kind = kind;
+        record.lastActive = nowMs();
+        if (socket > maxSocket)
+            maxSocket = socket;
+        return 1;
+    }
+    return 0;
+}
+
+void NetClass::closeConn(int socket)
+{
+    if (NetConn *record = findConn(socket)) {
+        freeFormParts(socket);
+        if (record->sendTotal != 0)
+            downloadDone(socket);
+        if (record->recvTotal != 0)
+            uploadDone(socket);
+        UniqueFd closing(record->socket);
+        freeRecordBuffers(*record);
+        memset(record, 0, sizeof *record);
+    }
+    maxSocket = 0;
+    for (const NetConn &record : connections) {
+        if (record.socket > maxSocket)
+            maxSocket = record.socket;
+    }
+}
+
+void NetClass::closeAll()
+{
+    for (NetConn &record : connections) {
+        if (record.socket != 0)
+            freeFormParts(record.socket);
+        UniqueFd closing(record.socket != 0 ? record.socket : -1);
+        freeRecordBuffers(record);
+        memset(&record, 0, sizeof record);
+    }
+    maxSocket = 0;
+    log(0, kClearAll);
+}
+
+void NetClass::freeFormParts(int socket)
+{
+    NetConn *record = findConn(socket);
+    if (!record)
+        return;
+    for (FormPart *&part : record->parts) {
+        if (!part)
+            continue;
+        free(part->data);
+        free(part);
+        part = nullptr;
+    }
+}
+
+int NetClass::listenPort()
+{
+    for (const NetConn &record : connections) {
+        if (record.socket == 0 || record.kind != kConnListening)
+            continue;
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        if (getsockname(record.socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            return ntohs(address.sin_port);
+    }
+    return 0;
+}
+
+// --- listening and polling ---
+
+int NetClass::startListen(int port, const char *addressText)
+{
+    UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener.valid()) {
+        log(0, kCreateFailed);
+        return 0;
+    }
+    log(0, kCreateOk);
+    const int reuse = 1;
+    setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bindAddress[0] && inet_pton(AF_INET, bindAddress, &address.sin_addr) != 1) {
+        log(0, kBindError);
+        logPair(0, kErrMsg, bindAddress);
+        return 0;
+    }
+    if (bind(listener.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        log(0, kBindError);
+        logPair(0, kErrMsg, strerror(errno));
+        return 0;
+    }
+    log(0, kBindOk);
+    if (listen(listener.get(), kListenBacklog) != 0 || !addConn(listener.get(), kConnListening)) {
+        log(0, kListenError);
+        return 0;
+    }
+    const int socketNumber = listener.release();
+    NetConn *record = findConn(socketNumber);
+    copyText(record->address, kConnAddressSize, addressText);
+    record->port = port;
+    log(socketNumber, kListenOk);
+    log(socketNumber, formatLine(kWaitAt, record->address, port != 0 ? port : listenPort()).c_str());
+    return 1;
+}
+
+void NetClass::pollOnce()
+{
+    if (maxSocket < 1)
+        return;
+    pollfd fds[kConnTableSize];
+    int sockets[kConnTableSize];
+    int count = 0;
+    for (const NetConn &record : connections) {
+        if (record.socket == 0)
+            continue;
+        fds[count] = pollfd{record.socket, POLLIN, 0};
+        sockets[count] = record.socket;
+        ++count;
+    }
+    if (count == 0) {
+        busy = 0;
+        return;
+    }
+    // Waits instead of spinning: an idle server sleeps here, and the run flag is looked at
+    // again within one wait.
+    const int ready = poll(fds, nfds_t(count), kPollWaitMs);
+    if (ready < 0) {
+        if (errno != EINTR)
+            log(0, kSelectError);
+        return;
+    }
+    if (ready == 0) {
+        busy = 0;
+        closeIdleClients();
+        return;
+    }
+    busy = 1;
+    for (int i = 0; i < count; ++i) {
+        if (!fds[i].revents)
+            continue;
+        NetConn *record = findConn(sockets[i]);
+        if (!record)
+            continue; // closed by an earlier event of this step
+        handleEvent(sockets[i], record->kind == kConnListening ? kEventAccept : kEventRead);
+    }
+    closeIdleClients();
+}
+
+void NetClass::closeIdleClients()
+{
+    const long long now = nowMs();
+    for (const NetConn &record : connections) {
+        if (record.socket != 0 && record.kind == kConnClient && now - record.lastActive >= idleTimeoutMs)
+            handleEvent(record.socket, kEventClose);
+    }
+}
+
+void NetClass::handleEvent(int socket, int event)
+{
+    if (event == kEventAccept) {
+        acceptClient(socket);
+    } else if (event == kEventClose) {
+        NetConn *record = findConn(socket);
+        logPair(socket, kHaveClosed, record ? record->address : "");
+        closeConn(socket);
+    }
+    onSocketEvent(socket, event);
+}
+
+void NetClass::acceptClient(int listenSocket)
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    UniqueFd client(accept4(listenSocket, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC));
+    if (!client.valid())
+        return;
+    if (!addConn(client.get(), kConnClient)) {
+        // Beyond the table nothing would ever be read or answered: close it at once.
+        log(listenSocket, kTableFull);
+        return;
+    }
+    setTimeouts(client.get());
+    const int socketNumber = client.release();
+    NetConn *record = findConn(socketNumber);
+    inet_ntop(AF_INET, &peer.sin_addr, record->address, kConnAddressSize);
+    sockaddr_in local{};
+    length = sizeof local;
+    if (getsockname(socketNumber, reinterpret_cast<sockaddr *>(&local), &length) == 0)
+        record->port = ntohs(local.sin_port);
+    log(listenSocket, kSeparator);
+    log(listenSocket, formatLine(kComeIn, record->address, socketNumber).c_str());
+}
+
+int NetClass::shouldGiveUp(NetConn *record)
+{
+    if (runFlag && runFlag->load() == 0)
+        return 1;
+    return nowMs() - record->lastActive >= idleTimeoutMs ? 1 : 0;
+}
+
+// --- sending ---
+
+void NetClass::countSent(int socket, NetConn *record, long count)
+{
+    record->lastActive = nowMs();
+    if (record->sendTotal != 0) {
+        record->sent += count;
+        if (record->sendTotal != -1 && record->sent >= record->sendTotal)
+            downloadDone(socket);
+    }
+    sendProgress(socket, record);
+}
+
+int NetClass::sendAll(int socket, const char *data, long length)
+{
+    NetConn *record = findConn(socket);
+    if (!record) {
+        log(socket, kNoRecord);
+        return 0;
+    }
+    long done = 0;
+    while (done < length) {
+        const ssize_t result = send(socket, data + done, size_t(length - done), MSG_NOSIGNAL);
+        if (result > 0) {
+            if (logSent)
+                dumpSent(socket, data + done, int(result));
+            countSent(socket, record, result);
+            done += result;
+            continue;
+        }
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            log(socket, kWouldBlock);
+            if (!shouldGiveUp(record))
+                continue;
+            log(socket, kGaveUp);
+        } else {
+            log(socket, kWriteError);
+        }
+        handleEvent(socket, kEventClose);
+        return 0;
+    }
+    return 1;
+}
+
+int NetClass::sendFileData(int socket, const char *path)
+{
+    UniqueFd file(open(path, O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
+        return 0;
+    NetConn *record = findConn(socket);
+    if (!record) {
+        log(socket, kNoRecord);
+        return 0;
+    }
+    // The kernel copies the file straight to the socket unless the sent bytes are to be dumped.
+    while (!logSent) {
+        const ssize_t result = sendfile(socket, file.get(), nullptr, kChunkSize);
+        if (result > 0) {
+            countSent(socket, record, result);
+            continue;
+        }
+        if (result == 0)
+            return 1;
+        if (errno == EINTR)
+            continue;
+        if (errno == EINVAL || errno == ENOSYS)
+            break; // not a file sendfile can read: copy it by hand
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            log(socket, kWouldBlock);
+            if (!shouldGiveUp(record))
+                continue;
+            log(socket, kGaveUp);
+        } else {
+            log(socket, kWriteError);
+        }
+        handleEvent(socket, kEventClose);
+        return 0;
+    }
+    char *chunk = static_cast<char *>(malloc(kChunkSize));
+    int result = 1;
+    for (;;) {
+        const ssize_t n = read(file.get(), chunk, kChunkSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (!sendAll(socket, chunk, n)) {
+            result = 0;
+            break;
+        }
+    }
+    free(chunk);
+    return result;
+}
+
+// --- receiving ---
+
+void NetClass::countReceived(int socket, NetConn *record, int count)
+{
+    record->lastActive = nowMs();
+    if (record->recvTotal != 0) {
+        record->received += count;
+        if (record->recvTotal != -1 && record->received >= record->recvTotal)
+            uploadDone(socket);
+    }
+    recvProgress(socket, record);
+}
+
+int NetClass::receiveSome(int socket, NetConn *record, char *into, int capacity)
+{
+    for (;;) {
+        const ssize_t result = recv(socket, into, size_t(capacity), 0);
+        if (result > 0) {
+            if (logReceived)
+                dumpReceived(socket, into, int(result));
+            countReceived(socket, record, int(result));
+            return int(result);
+        }
+        if (result == 0)
+            return -1;
+        if (errno == EINTR)
+            continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && !shouldGiveUp(record))
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            log(socket, kGaveUp);
+        return -1;
+    }
+}
+
+int NetClass::waitReadable(int socket, int waitMs)
+{
+    pollfd fd{socket, POLLIN, 0};
+    const int ready = poll(&fd, 1, waitMs);
+    if (ready < 0)
+        return -1;
+    return ready > 0 ? 1 : 0;
+}
+
+int NetClass::readUntil(int socket, char *out, int capacity, const char *delimiter)
+{
+    NetConn *record = findConn(socket);
+    if (!record) {
+        log(socket, kNoRecord);
+        return -1;
+    }
+    const int delimiterLength = int(strlen(delimiter));
+    if (delimiterLength >= kConnBufferSize || delimiterLength == 0)
+        return -1;
+    int count = 0;
+    auto consume = [record](int n) {
+        record->pending -= n;
+        if (record->pending > 0)
+            memmove(record->buffer, record->buffer + n, size_t(record->pending));
+    };
+    auto finish = [&](int n) {
+        if (n < capacity)
+            out[n] = 0;
+        return n;
+    };
+    for (;;) {
+        const int pending = record->pending;
+        if (pending >= delimiterLength) {
+            const char *buffer = record->buffer;
+            const int room = capacity - count;
+            const auto *hit = static_cast<const char *>(
+                memmem(buffer, size_t(pending), delimiter, size_t(delimiterLength)));
+            if (hit) {
+                const int before = int(hit - buffer);
+                if (before <= room) {
+                    memcpy(out + count, buffer, size_t(before));
+                    count += before;
+                    consume(before + delimiterLength);
+                    return finish(count);
+                }
+                memcpy(out + count, buffer, size_t(room));
+                consume(room);
+                return -2;
+            }
+            // No delimiter: every byte but the last delimiter's length is data. The position
+            // after the stored ones was looked at too, so a full out means -2.
+            const int data = pending - delimiterLength;
+            if (data >= room) {
+                memcpy(out + count, buffer, size_t(room));
+                consume(room);
+                return -2;
+            }
+            memcpy(out + count, buffer, size_t(data));
+            count += data;
+            consume(data);
+        }
+        const int received = receiveSome(socket, record, record->buffer + record->pending,
+                                         kConnBufferSize - record->pending);
+        if (received < 0) {
+            handleEvent(socket, kEventClose);
+            return -1;
+        }
+        record->pending += received;
+    }
+}
+
+int NetClass::readExact(int socket, char *out, int n)
+{
+    NetConn *record = findConn(socket);
+    if (!record) {
+        log(socket, kNoRecord);
+        return 0;
+    }
+    if (record->pending >= n) {
+        memcpy(out, record->buffer, size_t(n));
+        record->pending -= n;
+        if (record->pending > 0)
+            memmove(record->buffer, record->buffer + n, size_t(record->pending));
+        return 1;
+    }
+    int have = record->pending;
+    memcpy(out, record->buffer, size_t(have));
+    record->pending = 0;
+    while (have < n) {
+        const int received = receiveSome(socket, record, out + have, n - have);
+        if (received < 0) {
+            handleEvent(socket, kEventClose);
+            return 0;
+        }
+        have += received;
+    }
+    return 1;
+}
+
+int NetClass::readAndDiscard(int socket, const char *delimiter)
+{
+    char *scratch = static_cast<char *>(malloc(kChunkSize));
+    int result;
+    do {
+        result = readUntil(socket, scratch, kChunkSize, delimiter);
+    } while (result == -2);
+    free(scratch);
+    return result == -1 ? 0 : 1;
+}
+
+int NetClass::readToFile(int socket, const char *path, const char *delimiter)
+{
+    UniqueFile file(path, "wb");
+    if (!file.valid())
+        return 0;
+    char *chunk = static_cast<char *>(malloc(kChunkSize));
+    int ok = 1;
+    for (;;) {
+        const int result = readUntil(socket, chunk, kChunkSize, delimiter);
+        if (result == -1) {
+            ok = 0;
+            break;
+        }
+        const size_t length = result == -2 ? size_t(kChunkSize) : size_t(result);
+        if (fwrite(chunk, 1, length, file.get()) != length) {
+            ok = 0;
+            break;
+        }
+        if (result != -2)
+            break;
+    }
+    free(chunk);
+    if (!file.close())
+        ok = 0;
+    return ok;
+}
+
+long NetClass::fileSize(const char *path)
+{
+    // Only regular files are served; a folder or device has no size to send.
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    UniqueFd probe(open(path, O_RDONLY | O_CLOEXEC));
+    if (!probe.valid())
+        return -1;
+    return long(st.st_size);
+}
+
+// --- transfers ---
+
+void NetClass::downloadStart(int socket, long total, const char *name)
+{
+    NetConn *record = findConn(socket);
+    if (!record)
+        return;
+    record->sendTotal = total;
+    record->sent = 0;
+    copyText(record->name, kConnNameSize, name);
+    if (notify)
+        postServerMsg(kMsgDownloadStart, snapshot(record));
+}
+
+void NetClass::downloadDone(int socket)
+{
+    NetConn *record = findConn(socket);
+    if (record) {
+        record->sendTotal = 0;
+        record->sent = 0;
+        if (notify)
+            postServerMsg(kMsgDownloadDone, snapshot(record));
+    }
+    if (notify)
+        postServerMsg(kMsgDownloadDone, nullptr);
+}
+
+void NetClass::uploadStart(int socket, long total, const char *name)
+{
+    NetConn *record = findConn(socket);
+    if (!record)
+        return;
+    record->recvTotal = total;
+    record->received = 0;
+    copyText(record->name, kConnNameSize, name);
+    if (notify)
+        postServerMsg(kMsgUploadStart, snapshot(record));
+}
+
+void NetClass::uploadDone(int socket)
+{
+    NetConn *record = findConn(socket);
+    if (!record)
+        return;
+    record->recvTotal = 0;
+    record->received = 0;
+    if (notify)
+        postServerMsg(kMsgUploadDone, snapshot(record));
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "webserver/NetConn.h"
+
+#include <atomic>
+
+constexpr int kConnTableSize = 16;       // records, the listening socket included
+constexpr int kChunkSize = 1000000;      // socket and file chunks
+constexpr int kDumpFileSize = 600;
+constexpr int kListenBacklog = 10;
+constexpr int kPollWaitMs = 200;         // one poll step waits at most this long
+constexpr int kDefaultIdleTimeoutMs = 30000; // a silent client is closed after this
+constexpr char kIdleTimeoutSetting[] = "clientTimeout"; // seconds; MARLOW_CLIENT_TIMEOUT
+
+// Socket events handed to handleEvent / onSocketEvent.
+constexpr int kEventAccept = 0;
+constexpr int kEventRead = 1;
+constexpr int kEventClose = 3;
+
+// The bottom of the web server: the listening socket and up to 15 clients in a fixed table,
+// served by one thread that polls them. Buffers received bytes per connection, reads up to a
+// delimiter or an exact length, sends whole buffers, counts each connection's download or
+// upload and posts notifications 2 to 7 (when `notify`). Knows nothing of HTTP.
+// Only the server thread touches an object, apart from `runFlag` (see below).
+class NetClass
+{
+public:
+    NetClass();
+    virtual ~NetClass();
+    NetClass(const NetClass &) = delete;
+    NetClass &operator=(const NetClass &) = delete;
+
+    // --- virtual slots ---
+    virtual void sendProgress(int socket, NetConn *record);  // post 3 when counting
+    virtual void recvProgress(int socket, NetConn *record);  // post 6 when counting
+    virtual void onSocketEvent(int socket, int event);       // nothing here
+    virtual void log(int socket, const char *text);          // "[%d] %s"
+    virtual void logValue(int socket, const char *label, double value); // "[%d] %s: %f\r\n"
+    virtual void logPair(int socket, const char *label, const char *text); // "[%d] %s: %s\r\n"
+    virtual void dumpReceived(int socket, const char *data, int length);
+    virtual void dumpSent(int socket, const char *data, int length);
+    virtual void logOk(int socket, const char *text);        // "[%d] ===OK: %s\r\n"
+    virtual void logError(int socket, const char *text);     // "[%d] !!!Error: %s\r\n"
+
+    // --- operations ---
+    // Listens on port (0: any free port, see listenPort) of `bindAddress` (any when empty);
+    // addressText is kept in the record. 1 / 0.
+    int startListen(int port, const char *addressText);
+    // One poll step: waits up to kPollWaitMs for a ready socket, handles each, closes idle clients.
+    void pollOnce();
+    void handleEvent(int socket, int event); // 0 accept, 3 close; then onSocketEvent
+    int addConn(int socket, int kind);       // 1, or 0 when the table is full
+    void closeConn(int socket);
+    void closeAll();
+    int sendAll(int socket, const char *data, long length);      // 1 / 0
+    int sendFileData(int socket, const char *path);              // 1 / 0 (sendfile when it can)
+    // Count stored (delimiter found, consumed, not stored) / -2 out full / -1 connection gone.
+    int readUntil(int socket, char *out, int capacity, const char *delimiter);
+    int readExact(int socket, char *out, int n);                 // 1 / 0
+    int readAndDiscard(int socket, const char *delimiter);       // 1 / 0
+    int readToFile(int socket, const char *path, const char *delimiter); // 1 / 0
+    long fileSize(const char *path);                             // bytes, -1 when unreadable
+    void downloadStart(int socket, long total, const char *name);
+    void downloadDone(int socket);
+    void uploadStart(int socket, long total, const char *name);
+    void uploadDone(int socket);
+    void freeFormParts(int socket);
+
+    NetConn *findConn(int socket); // linear search; null when the socket has no record
+    int listenPort();              // the port the listening socket is bound to, 0 when none
+
+    // --- fields ---
+    int notify;
+    NetConn connections[kConnTableSize];
+    int maxSocket;
+    unsigned char busy;
+    int logInfo;
+    int logReceived;
+    int logSent;
+    int logOkSwitch; // the switch of logOk (the operation keeps the name)
+    int logErrors;
+    char dumpFile[kDumpFileSize];
+
+    char bindAddress[kConnAddressSize]; // dotted IPv4 to bind; empty = any address
+    int idleTimeoutMs;                  // from the setting clientTimeout, default 30 s
+    // While the server thread runs: its run flag. A blocked read or send gives up within one
+    // poll wait once it reads 0, so switching off is never held up by a client. Null: never.
+    const std::atomic<int> *runFlag;
+
+protected:
+    void writeLog(int socket, const char *line);
+    int receiveSome(int socket, NetConn *record, char *into, int capacity); // >0, or -1 gone
+    void countReceived(int socket, NetConn *record, int count);
+    void countSent(int socket, NetConn *record, long count);
+    int waitReadable(int socket, int waitMs); // 1 readable, 0 time-out, -1 error
+    int shouldGiveUp(NetConn *record);        // idle too long or the server is stopping
+    void acceptClient(int listenSocket);
+    void closeIdleClients();
+};

@@ -1,0 +1,70 @@
+#include "webserver/ServerMsg.h"
+
+#include "platform/MainThread.h"
+#include "platform/Reachability.h"
+#include "webserver/MsgClass.h"
+#include "webserver/ServerMsgSink.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+constexpr char kPrivateNetPrefix[] = "192.";
+
+std::atomic<ServerMsgSink *> currentSink{nullptr}; // set on the main thread, read by the server thread
+
+void copyText(char *out, int capacity, const QByteArray &text)
+{
+    if (capacity <= 0)
+        return;
+    const int n = text.size() < capacity ? int(text.size()) : capacity - 1;
+    memcpy(out, text.constData(), size_t(n));
+    out[n] = 0;
+}
+
+} // namespace
+
+void setServerMsgSink(ServerMsgSink *sink)
+{
+    currentSink.store(sink);
+}
+
+ServerMsgSink *serverMsgSink()
+{
+    return currentSink.load();
+}
+
+void postServerMsg(int msg, void *buffer)
+{
+    MsgClass message;
+    message.msg = msg;
+    message.buffer = buffer;
+    ServerMsgSink *sink = currentSink.load();
+    if (!sink) {
+        message.freeBuffer();
+        return;
+    }
+    performOnMainThreadAndWait([sink, &message] { sink->onMsg(message); });
+}
+
+int getLocalAddress(char *out, int capacity)
+{
+    if (capacity > 0)
+        out[0] = 0;
+    const QString wifi = Reachability::wifiInterface();
+    QByteArray found;
+    QByteArray lastPrivate;
+    for (const auto &entry : Reachability::ipv4Addresses()) {
+        if (!wifi.isEmpty() && entry.first == wifi)
+            found = entry.second.toLatin1();
+        if (entry.second.startsWith(QLatin1String(kPrivateNetPrefix)))
+            lastPrivate = entry.second.toLatin1();
+    }
+    if (found.isEmpty())
+        found = lastPrivate;
+    copyText(out, capacity, found);
+    return found.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdio>
+
+// Owns one stdio stream and closes it when it goes. The only place in the web server that
+// calls fclose().
+class UniqueFile
+{
+public:
+    UniqueFile() = default;
+    UniqueFile(const char *path, const char *mode); // fopen; check valid()
+    ~UniqueFile();
+    UniqueFile(const UniqueFile &) = delete;
+    UniqueFile &operator=(const UniqueFile &) = delete;
+
+    FILE *get() const { return m_file; }
+    bool valid() const { return m_file != nullptr; }
+    int close(); // 1 when the stream was flushed and closed cleanly, else 0
+
+private:
+    FILE *m_file = nullptr;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "webserver/HttpFileServer.h"
+
+// The Wi-Fi disk below the home folder, the server's root from system 5.0 on.
+constexpr char kWifiDiskFolder[] = "Library/Caches/MarlowData";
+constexpr double kTwoDiskSystemVersion = 5.0;
+
+constexpr int kListPageSize = 300000;
+constexpr int kGroupPageSize = 1000000;
+constexpr int kPasswordPageSize = 100000;
+
+// Unlocks of locked folders and the brake on password guessing.
+constexpr char kUnlockCookie[] = "marlowUnlock";
+constexpr int kUnlockTokenHex = 32;        // 128 random bits
+constexpr int kUnlockSlots = 256;          // unlocked folders remembered while the server runs
+constexpr int kDigestSize = 32;            // SHA-256
+constexpr int kFailureSlots = 64;          // client addresses whose failures are counted
+constexpr int kFreeFailures = 5;           // failures in a row before the delay starts
+constexpr int kDefaultPasswordDelayMs = 1000; // first delay; doubles with each further failure
+constexpr int kMaxPasswordDelayMs = 60000;
+
+// One folder unlocked by one browser: its token and a digest of the password it was opened
+// with, so that a changed password locks the folder again.
+struct UnlockSlot
+{
+    char token[kUnlockTokenHex + 1];
+    char folder[kTextSize];
+    unsigned char digest[kDigestSize];
+    long long created; // steady clock, ms; the oldest slot is reused when all are taken
+};
+
+// Password failures in a row from one client address.
+struct FailureSlot
+{
+    char address[kConnAddressSize];
+    int failures;
+    long long lastFailure; // steady clock, ms
+};
+
+// The application's web server: chooses the storage root, turns notifications on and supplies
+// the application-aware operations: the localized folder page from "mainList.html", thumbnails
+// and deletion through the file item, folder passwords from the catalog, the password page
+// from "getpassword.html" and file icons as JPEG. A folder password guards everything below
+// the folder: a browser gets in with an HttpOnly cookie handed out for the right password.
+class httpServerEx : public HttpFileServer
+{
+public:
+    httpServerEx();
+    ~httpServerEx() override;
+
+    int listFolder(int socket, const char *folderPath, const char *filter) override;
+    void makeThumbnail(const char *path) override;
+    void deleteFile(const char *path) override;
+    void folderPassword(const char *folder, char *out) override;
+    int sendPasswordPage(int socket, int wrongPassword) override;
+    int sendIcon(int socket, const char *path) override;
+
+    int checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
+                    const char *ext, const char *method) override;
+    int onPostEnd(int socket, const char *folder, const char *name, const char *ext) override;
+
+    // Forgets every unlock; the delegate calls it when the server stopped, so a cookie is
+    // good only while the server that issued it runs.
+    void forgetUnlocks();
+
+    // First delay of the password brake, in ms (tests shorten or lengthen it).
+    int passwordDelayMs;
+
+private:
+    // The path below the root as the disk resolves it (folders end in "/"); 0 outside it.
+    int canonicalFolder(const char *fullPath, char *out);
+    // Locked folders from the root down to the target, outermost first, as canonical paths.
+    int lockedFolders(const char *fullPath, char locks[][kTextSize], int capacity);
+    int isUnlocked(const char *lockFolder);
+    int issueUnlock(const char *lockFolder, const char *password);
+    void readCookieToken(char *out);
+    int sendPasswordPageWithNote(int socket, const char *note);
+    void heldField(int socket, const char *fieldName, char *out);
+
+    long long passwordWaitMs(const char *address); // 0 when the address may try now
+    void countFailure(const char *address);
+    void clearFailures(const char *address);
+
+    UnlockSlot *unlocks;   // kUnlockSlots, owned; server thread only
+    FailureSlot failureTable[kFailureSlots];
+    char currentToken[kUnlockTokenHex + 1]; // the token of the request being handled
+};
