@@ -1,0 +1,50 @@
+#pragma once
+
+#include "webserver/UniqueFd.h"
+
+#include <string>
+#include <vector>
+
+// A plain TCP client on 127.0.0.1 for protocol tests. Reads give up after a generous safety
+// wait so that a server fault fails the test instead of hanging it.
+class TestClient
+{
+public:
+    explicit TestClient(int port);
+    bool connected() const { return m_fd.valid(); }
+    bool send(const std::string &bytes);
+    std::string readAll();      // until the server closes (or the safety wait)
+    std::string readResponse(); // one response: headers and Content-Length bytes of body
+    bool closedWithoutAnswer(); // the server closed and sent nothing
+    void shutdownWrite();
+    void close() { m_fd.reset(); }
+
+private:
+    UniqueFd m_fd;
+    std::string m_buffered;
+};
+
+// One response, split.
+struct HttpResponse
+{
+    int status = 0;
+    std::string statusLine;
+    std::string head;
+    std::string body;
+    std::string header(const std::string &name) const; // value, "" when absent
+};
+
+HttpResponse parseResponse(const std::string &raw);
+// Connects, sends raw, reads until the server closes.
+HttpResponse exchange(int port, const std::string &raw);
+std::string getRequest(const std::string &target, const std::string &extraHeaders = "");
+// A multipart POST; each part is {field name, file name ("" for a plain field), data}.
+struct FormField
+{
+    std::string name;
+    std::string fileName;
+    std::string data;
+};
+std::string postRequest(const std::string &target, const std::vector<FormField> &fields,
+                        const std::string &extraHeaders = "");
+constexpr char kTestBoundary[] = "----MarlowTestBoundary7MA4YWxkTrZu0gW";
