@@ -495,10 +495,12 @@ bool fileInfoCell::moveTo(const QString &newFullPath)
 {
     if (!moveOnDisk(fullPath, newFullPath))
         return true; // callers treat a move as done; the catalog stays as it was
+    // Records are keyed without a closing "/", like every item's fullPath.
+    const QString target = withoutTrailingSlash(newFullPath);
     if (fileInfo *catalog = fileInfo::instance()) {
-        catalog->updatePath(*this, newFullPath);
+        catalog->updatePath(*this, target);
     } else {
-        fullPath = withoutTrailingSlash(QString(newFullPath).replace(QStringLiteral("//"), kSlash));
+        fullPath = QString(target).replace(QStringLiteral("//"), kSlash);
         fillInfo();
     }
     return true;

@@ -40,6 +40,16 @@ MediaDecoder::~MediaDecoder() = default;
 
 MediaDecoder::OpenResult MediaDecoder::open(const QString &path)
 {
+    // A decoder opened again starts from nothing.
+    m_scaler.reset();
+    m_packet.reset();
+    m_previous.reset();
+    m_frame.reset();
+    m_codec.reset();
+    m_format.reset();
+    m_stream = -1;
+    m_draining = false;
+
     AVFormatContext *format = nullptr;
     const QByteArray name = path.toUtf8();
     if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
