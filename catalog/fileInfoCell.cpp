@@ -67,6 +67,8 @@ const QString kLegacyConfig = QStringLiteral("config.inf");
 const QString kLegacyPassword = QStringLiteral("password");
 const QString kLegacyIcon = QStringLiteral("ico");
 
+const char kLogSourceStays[] = "moveTo: %s stays after its copy: %s";
+
 // A moved or copied tree is built under this hidden name beside its target, then renamed.
 const QString kPartialPattern = QStringLiteral(".%1.part-%2");
 
@@ -127,18 +129,24 @@ const MimeRow kMimeTable[] = {
     {"pdf", "application/pdf"},
 };
 
-const QString kMimeKinds[] = {QStringLiteral("image"), QStringLiteral("text"),
-                              QStringLiteral("audio"), QStringLiteral("video")};
+constexpr QLatin1String kMimeKinds[] = {fileInfoCell::kTypeImage, fileInfoCell::kTypeText,
+                                        fileInfoCell::kTypeAudio, fileInfoCell::kTypeVideo};
+
+// Item texts are "" when empty, never null (the catalog would store NULL for a null text).
+QString orEmpty(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 QString withoutTrailingSlash(const QString &path)
 {
-    return path.endsWith(kSlash) ? path.chopped(1) : path;
+    return orEmpty(path.endsWith(kSlash) ? path.chopped(1) : path);
 }
 
 // The last component, as a path's: trailing "/" ignored, "/" itself stays "/".
 QString lastComponent(const QString &path)
 {
-    QString p = path;
+    QString p = orEmpty(path);
     while (p.size() > 1 && p.endsWith(kSlash))
         p.chop(1);
     if (p == kSlash)
@@ -164,12 +172,12 @@ void splitName(const QString &name, QString *base, QString *extension)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0) {
-        *base = name;
-        *extension = QString();
+        *base = orEmpty(name);
+        *extension = QStringLiteral("");
         return;
     }
-    *base = name.left(dot);
-    *extension = name.mid(dot + 1);
+    *base = orEmpty(name.left(dot));
+    *extension = orEmpty(name.mid(dot + 1));
 }
 
 // A candidate path no longer than the old buffer allowed: the base gives way, never the number
@@ -316,7 +324,7 @@ bool moveOnDisk(const QString &fromPath, const QString &toPath)
     std::error_code ec;
     fs::remove_all(from, ec);
     if (ec)
-        systemLogf("moveTo: %s stays after its copy: %s", from.c_str(), ec.message().c_str());
+        systemLogf(kLogSourceStays, from.c_str(), ec.message().c_str());
     return true;
 }
 
@@ -333,7 +341,7 @@ fileInfoCell &fileInfoCell::initWithPath(const QString &newPath)
 
 fileInfoCell &fileInfoCell::initWithServer(const QString &serverTag, const QString &serverPath)
 {
-    server = serverTag;
+    server = orEmpty(serverTag);
     size = -1;
     lastModify = 0;
     fullPath = serverPath;
@@ -351,8 +359,8 @@ fileInfoCell &fileInfoCell::initWithServer(const QString &serverTag, const QStri
 fileInfoCell &fileInfoCell::initWithServer_url_name(const QString &serverTag, const QString &url,
                                                     const QString &name)
 {
-    server = serverTag;
-    fullPath = url;
+    server = orEmpty(serverTag);
+    fullPath = orEmpty(url);
     fullName = name.isNull() ? lastComponent(url) : name;
     fillInfoServer();
     return *this;
@@ -548,7 +556,7 @@ QString fileInfoCell::typeFromName(const QString &name)
         return kTypeOther;
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString key = dot < 0 ? name : name.mid(dot + 1).toLower();
-    return kindByExtension().value(key, kTypeOther);
+    return kindByExtension().value(key, QString(kTypeOther));
 }
 
 QString fileInfoCell::miniTypeFromExternsion(const QString &extension)
@@ -565,7 +573,7 @@ QString fileInfoCell::miniTypeFromExternsion(const QString &extension)
 
 void fileInfoCell::typeFromMiniType(const QString &mimeType)
 {
-    for (const QString &kind : kMimeKinds) {
+    for (const QLatin1String kind : kMimeKinds) {
         if (mimeType.startsWith(kind)) {
             type = kind;
             return;

@@ -28,13 +28,13 @@ public:
         OrientationRightMirrored = 7,
     };
 
-    // The kind vocabulary.
-    static inline const QString kTypeFolder = QStringLiteral("folder");
-    static inline const QString kTypeImage = QStringLiteral("image");
-    static inline const QString kTypeText = QStringLiteral("text");
-    static inline const QString kTypeAudio = QStringLiteral("audio");
-    static inline const QString kTypeVideo = QStringLiteral("video");
-    static inline const QString kTypeOther = QStringLiteral("other");
+    // The kind vocabulary (constant expressions, usable during any static initialisation).
+    static constexpr QLatin1String kTypeFolder{"folder"};
+    static constexpr QLatin1String kTypeImage{"image"};
+    static constexpr QLatin1String kTypeText{"text"};
+    static constexpr QLatin1String kTypeAudio{"audio"};
+    static constexpr QLatin1String kTypeVideo{"video"};
+    static constexpr QLatin1String kTypeOther{"other"};
 
     fileInfoCell() = default; // init: all strings "", numbers 0
     virtual ~fileInfoCell() = default;
@@ -90,24 +90,24 @@ public:
     void getImageIndex(QList<QImage> &list, int count, double startTime);
 
     // --- fields ---
-    QString fullPath;
-    QString server;
-    QString username;
-    QString password;
-    QString owner;
-    QString contentLen;
-    QString contentPos;
+    QString fullPath = QStringLiteral("");
+    QString server = QStringLiteral("");
+    QString username = QStringLiteral("");
+    QString password = QStringLiteral("");
+    QString owner = QStringLiteral("");
+    QString contentLen = QStringLiteral("");
+    QString contentPos = QStringLiteral("");
     double lastUse = 0;
     int rank = 0;
-    QString path;
-    QString fullName;
-    QString filename;
-    QString externsion;
-    QString folder;
+    QString path = QStringLiteral("");
+    QString fullName = QStringLiteral("");
+    QString filename = QStringLiteral("");
+    QString externsion = QStringLiteral("");
+    QString folder = QStringLiteral("");
     long size = 0;
     double lastModify = 0;
-    QString type;
-    QString miniType;
+    QString type = QStringLiteral("");
+    QString miniType = QStringLiteral("");
     int sel_t = 0;
     QVariant serverInfo;          // the server client's own description of a remote item
     QPointer<QObject> cell;       // the list row showing the item, if any

@@ -317,3 +317,35 @@ TEST_F(FileItemFreeNameTest, NewNameGivesUpAtNumber999)
     QDir(docs + "box 500").removeRecursively();
     EXPECT_EQ(item.getFilenameOnly("box"), "box 500");
 }
+
+namespace {
+
+// Every text of an item but the queue's error text, which is absent until an action fails.
+std::vector<std::pair<const char *, QString>> texts(const fileInfoCell &item)
+{
+    return {{"fullPath", item.fullPath}, {"server", item.server}, {"username", item.username},
+            {"password", item.password}, {"owner", item.owner}, {"contentLen", item.contentLen},
+            {"contentPos", item.contentPos}, {"path", item.path}, {"fullName", item.fullName},
+            {"filename", item.filename}, {"externsion", item.externsion}, {"folder", item.folder},
+            {"type", item.type}, {"miniType", item.miniType}};
+}
+
+} // namespace
+
+TEST(FileItemTextsTest, NoTextIsNull)
+{
+    fileInfoCell plain;
+    fileInfoCell local;
+    local.initWithPath("/no/such/README");
+    fileInfoCell nullPath;
+    nullPath.initWithPath(QString());
+    fileInfoCell remote;
+    remote.initWithServer(QString(), "/a/b");
+    fileInfoCell url;
+    url.initWithServer_url_name(QString(), "http://h/x", QString());
+    for (const fileInfoCell *item : {&plain, &local, &nullPath, &remote, &url}) {
+        for (const auto &[name, text] : texts(*item))
+            EXPECT_FALSE(text.isNull()) << name << " of " << item->fullPath.toStdString();
+        EXPECT_TRUE(item->actResultString.isNull());
+    }
+}
