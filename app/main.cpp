@@ -1,0 +1,108 @@
+// The process entry: makes the one web server object, builds the settings file path, launches
+// the delegate and runs the event loop. Without windows (yet, or without a display) Marlow runs
+// headless: Wi-Fi transfer on, the address line on standard output, serving until SIGINT or
+// SIGTERM.
+#include "app/DocumentsPath.h"
+#include "app/HeadlessStart.h"
+#include "app/LanternAppDelegate.h"
+#include "app/SignalWatcher.h"
+#include "platform/Paths.h"
+#include "platform/SystemLog.h"
+#include "webserver/ServerMsg.h"
+#include "webserver/httpServerEx.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <memory>
+
+#ifdef MARLOW_HAVE_GALLERY
+int runGallery(int argc, char **argv);
+#endif
+
+namespace {
+
+constexpr char kHeadlessOption[] = "--headless";
+constexpr char kGalleryOption[] = "--gallery";
+constexpr char kSettingsFile[] = "config.dat";
+constexpr char kInboxFolder[] = "Inbox";
+
+bool hasOption(int argc, char **argv, const char *option)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], option) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool haveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// `marlow FILE...`: the files are handed over as another application would, through
+// Documents/Inbox; activation takes them in.
+void handOver(const QStringList &arguments)
+{
+    const QString inbox = Paths::documents() + '/' + kInboxFolder;
+    for (const QString &argument : arguments) {
+        const QFileInfo source(argument);
+        if (argument.startsWith(QLatin1String("--")) || !source.isFile())
+            continue;
+        QDir().mkpath(inbox);
+        QString target = inbox + '/' + source.fileName();
+        for (int n = 1; QFileInfo::exists(target); ++n)
+            target = inbox + '/' + source.completeBaseName() + ' ' + QString::number(n) +
+                     (source.suffix().isEmpty() ? QString() : '.' + source.suffix());
+        QFile::copy(source.absoluteFilePath(), target);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (hasOption(argc, argv, kGalleryOption)) {
+#ifdef MARLOW_HAVE_GALLERY
+        return runGallery(argc, argv);
+#else
+        fprintf(stderr, "marlow: this build has no gallery\n");
+        return 2;
+#endif
+    }
+    const bool headless = hasOption(argc, argv, kHeadlessOption) || !haveDisplay();
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!headless)
+        systemLog(QStringLiteral("Marlow has no window yet; running without one"));
+
+    Paths::ensureLayout();
+    handOver(app.arguments().mid(1));
+
+    setServerMsgSink(nullptr);
+    auto server = std::make_unique<httpServerEx>();
+    char settingsPath[kDocumentPathSize];
+    getDocumentPath(settingsPath, kSettingsFile);
+
+    LanternAppDelegate delegate(server.get());
+    delegate.settingsPath = QFile::decodeName(settingsPath);
+    delegate.applicationDidFinishLaunching();
+    delegate.applicationDidBecomeActive();
+
+    HeadlessStart start(&delegate);
+    delegate.m_start = &start;
+    SignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &start, &HeadlessStart::stop);
+    QObject::connect(&start, &HeadlessStart::finished, &app, &QCoreApplication::exit);
+    start.netTurnOn();
+
+    const int result = app.exec();
+    delegate.joinServerThread();
+    setServerMsgSink(nullptr);
+    return result;
+}

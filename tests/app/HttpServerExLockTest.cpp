@@ -1,0 +1,176 @@
+// Folder passwords over a real socket: the password guards everything below the folder, the
+// right password hands out a cookie, and guessing is slowed down.
+#include "ServerFixture.h"
+
+#include "platform/Localizer.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+constexpr char kPassword[] = "open sesame";
+constexpr int kGuessesBeforeDelay = 5;
+
+QString text(const QByteArray &body)
+{
+    return QString::fromUtf8(body);
+}
+
+bool isPasswordPage(const HttpAnswer &answer)
+{
+    return answer.status == 200 && text(answer.body).contains("name=\"textfield\"");
+}
+
+} // namespace
+
+class HttpServerExLock : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        lockFolder("safe/", kPassword);
+        putFile("safe/secret.txt", "top secret");
+        putFile("safe/inner/deep.txt", "deeper");
+        putFile("open.txt", "public");
+    }
+
+    HttpAnswer unlock(const QString &folderPage, const QByteArray &password)
+    {
+        return client().post(folderPage, {{"textfield", "", password}});
+    }
+
+    // The Cookie line for the unlock the answer handed out.
+    static QByteArray cookieFrom(const HttpAnswer &answer)
+    {
+        const QByteArray setCookie = answer.header("Set-Cookie");
+        return "Cookie: " + setCookie.left(setCookie.indexOf(';'));
+    }
+};
+
+TEST_F(HttpServerExLock, WrongPasswordShowsTheLocalizedError)
+{
+    const HttpAnswer answer = unlock("/safe/index.html", "guess");
+    EXPECT_TRUE(isPasswordPage(answer));
+    EXPECT_TRUE(text(answer.body).contains(localizedString("Password error!")));
+    EXPECT_TRUE(answer.header("Set-Cookie").isEmpty());
+}
+
+TEST_F(HttpServerExLock, RightPasswordListsTheFolderAndSetsAnHttpOnlyCookie)
+{
+    const HttpAnswer answer = unlock("/safe/index.html", kPassword);
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_TRUE(text(answer.body).contains("secret.txt"));
+    const QByteArray setCookie = answer.header("Set-Cookie");
+    EXPECT_TRUE(setCookie.startsWith(QByteArray(kUnlockCookie) + "="));
+    EXPECT_TRUE(setCookie.contains("HttpOnly"));
+    EXPECT_TRUE(setCookie.contains("Path=/"));
+    EXPECT_TRUE(QRegularExpression("=[0-9a-f]{32};").match(QString::fromLatin1(setCookie)).hasMatch());
+}
+
+TEST_F(HttpServerExLock, EverythingBelowTheFolderNeedsTheCookie)
+{
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/secret.txt")));
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/secret.txt?act=getico")));
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/inner/")));
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/inner/deep.txt")));
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/./secret.txt")));
+    EXPECT_TRUE(isPasswordPage(client().get("/safe//secret.txt")));
+    EXPECT_TRUE(isPasswordPage(client().get("/safe")));
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/mulUpload.html")));
+
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/secret.txt?act=delete")));
+    EXPECT_TRUE(QFileInfo::exists(root + "safe/secret.txt"));
+
+    client().post("/safe/recvfile.html", {{"file1", "dropped.txt", "payload"}});
+    EXPECT_FALSE(QFileInfo::exists(root + "safe/dropped.txt"));
+
+    // Outside the folder nothing changes.
+    EXPECT_EQ(client().get("/open.txt").body, QByteArray("public"));
+    EXPECT_EQ(client().get("/MAINRES/folder.jpg").status, 200);
+}
+
+TEST_F(HttpServerExLock, TheCookieOpensFilesIconsSubfoldersDeletesAndUploads)
+{
+    const QByteArray cookie = cookieFrom(unlock("/safe/index.html", kPassword));
+    ASSERT_FALSE(cookie.isEmpty());
+    EXPECT_EQ(client().get("/safe/secret.txt", {cookie}).body, QByteArray("top secret"));
+    EXPECT_EQ(client().get("/safe/secret.txt?act=getico", {cookie}).header("Content-Type"), QByteArray("image/jpeg;"));
+    EXPECT_TRUE(text(client().get("/safe/inner/", {cookie}).body).contains("deep.txt"));
+    // The folder's own page lists at once, as after a delete's redirect.
+    const HttpAnswer page = client().get("/safe/", {cookie});
+    EXPECT_FALSE(isPasswordPage(page));
+    EXPECT_TRUE(text(page.body).contains("secret.txt"));
+
+    client().post("/safe/recvfile.html", {{"file1", "dropped.txt", "payload"}}, {cookie});
+    EXPECT_TRUE(QFileInfo::exists(root + "safe/dropped.txt"));
+    EXPECT_EQ(client().get("/safe/dropped.txt?act=delete", {cookie}).status, 302);
+    EXPECT_FALSE(QFileInfo::exists(root + "safe/dropped.txt"));
+}
+
+TEST_F(HttpServerExLock, PasswordFormShownDeeperUnlocksTheLockedFolder)
+{
+    // The password page of a file below the folder posts to that file's folder.
+    const HttpAnswer answer = unlock("/safe/inner/index.html", kPassword);
+    EXPECT_TRUE(text(answer.body).contains("deep.txt"));
+    const QByteArray cookie = cookieFrom(answer);
+    EXPECT_EQ(client().get("/safe/inner/deep.txt", {cookie}).body, QByteArray("deeper"));
+}
+
+TEST_F(HttpServerExLock, ForgedStaleAndForeignCookiesDoNotOpen)
+{
+    const QByteArray forged = QByteArray("Cookie: ") + kUnlockCookie + "=0123456789abcdef0123456789abcdef";
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/secret.txt", {forged})));
+
+    const QByteArray cookie = cookieFrom(unlock("/safe/index.html", kPassword));
+    // A cookie for one folder does not open another locked folder.
+    lockFolder("other/", "another");
+    putFile("other/x.txt", "x");
+    EXPECT_TRUE(isPasswordPage(client().get("/other/x.txt", {cookie})));
+
+    // A changed password locks the folder again.
+    lockFolder("safe/", "new password");
+    char now[kTextSize];
+    server->folderPassword("safe/", now);
+    ASSERT_STREQ(now, "new password");
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/secret.txt", {cookie})));
+    lockFolder("safe/", kPassword);
+    EXPECT_EQ(client().get("/safe/secret.txt", {cookie}).body, QByteArray("top secret"));
+
+    // Unlocks last while the server runs: its stop forgets them.
+    restartServer();
+    const HttpAnswer after = client().get("/safe/secret.txt", {cookie});
+    EXPECT_TRUE(isPasswordPage(after)) << after.status << " " << after.body.left(200).constData();
+}
+
+TEST_F(HttpServerExLock, AfterFiveWrongGuessesEvenTheRightPasswordWaits)
+{
+    server->passwordDelayMs = kMaxPasswordDelayMs; // nothing in this test outlasts it
+    for (int i = 0; i < kGuessesBeforeDelay; ++i)
+        EXPECT_TRUE(text(unlock("/safe/index.html", "guess").body).contains(localizedString("Password error!")));
+    const HttpAnswer answer = unlock("/safe/index.html", kPassword);
+    EXPECT_TRUE(isPasswordPage(answer));
+    EXPECT_TRUE(answer.header("Set-Cookie").isEmpty());
+    EXPECT_TRUE(text(answer.body).contains(
+        localizedString("Too many wrong passwords. Please wait a moment and try again.")));
+}
+
+TEST_F(HttpServerExLock, FourWrongGuessesCostNothing)
+{
+    server->passwordDelayMs = kMaxPasswordDelayMs;
+    for (int i = 0; i < kGuessesBeforeDelay - 1; ++i)
+        unlock("/safe/index.html", "guess");
+    EXPECT_FALSE(unlock("/safe/index.html", kPassword).header("Set-Cookie").isEmpty());
+}
+
+TEST_F(HttpServerExLock, AfterTheDelayTheRightPasswordWorksAtOnce)
+{
+    server->passwordDelayMs = 1;
+    for (int i = 0; i < kGuessesBeforeDelay + 2; ++i)
+        unlock("/safe/index.html", "guess");
+    // The longest delay after seven failures here is 4 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const HttpAnswer answer = unlock("/safe/index.html", kPassword);
+    EXPECT_FALSE(answer.header("Set-Cookie").isEmpty());
+    EXPECT_TRUE(text(answer.body).contains("secret.txt"));
+}

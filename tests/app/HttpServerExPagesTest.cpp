@@ -1,0 +1,207 @@
+// The application's pages over a real socket: the folder page, names that look like markup,
+// icons, deletion and uploads.
+#include "ServerFixture.h"
+
+#include "platform/Localizer.h"
+#include "platform/Settings.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace {
+
+constexpr char kQuickUpload[] = "Quick Upload";
+
+QString text(const QByteArray &body)
+{
+    return QString::fromUtf8(body);
+}
+
+} // namespace
+
+class HttpServerExPages : public ServerFixture
+{
+};
+
+TEST_F(HttpServerExPages, EmptyRootListsUploadFormAndParentOnly)
+{
+    const HttpAnswer answer = client().get("/");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.header("Content-Type").startsWith("text/html"));
+    const QString page = text(answer.body);
+    EXPECT_TRUE(page.contains("action=\"recvfile.html\"")) << "the quick-upload form";
+    EXPECT_TRUE(page.contains(localizedString(kQuickUpload)));
+    EXPECT_FALSE(page.contains("=Quick Upload=")) << "placeholders are replaced";
+    EXPECT_FALSE(page.contains("===USER DATA===")) << "the marker is where the listing went";
+    EXPECT_TRUE(page.contains("FireFox, IE6, IE7, IE8, Safari"));
+    EXPECT_TRUE(page.contains("rowTitle\" bgcolor=\"#E3E9FF\">\r\nFolder</td>"));
+    EXPECT_TRUE(page.contains("href=\"../\"")) << "the parent entry";
+    for (const char *group : {"Image", "Text", "Video", "Audio", "Other"})
+        EXPECT_FALSE(page.contains(QString("rowTitle\" bgcolor=\"#E3E9FF\">\r\n%1</td>").arg(group))) << group;
+    // The fragment's byte-order mark stays out of the page.
+    EXPECT_FALSE(answer.body.contains("\xEF\xBB\xBF"));
+}
+
+TEST_F(HttpServerExPages, EntriesGoToTheirGroupsAndHiddenOnesStayHidden)
+{
+    putFile("photo.JPG");
+    putFile("notes.txt");
+    putFile("song.mp3");
+    putFile("clip.mkv");
+    putFile("archive.zip");
+    putFile("cpcache/photo_90_90_JPG.jpg");
+    putFile("config.dat");
+    putFile(QString(kUploadTempPrefix) + "half.bin");
+    QDir().mkpath(root + "holiday");
+    const QString page = text(client().get("/").body);
+    for (const char *group : {"Folder", "Image", "Text", "Video", "Audio", "Other"})
+        EXPECT_TRUE(page.contains(QString("rowTitle\" bgcolor=\"#E3E9FF\">\r\n%1</td>").arg(group))) << group;
+    // Group order on the page: folders, images, texts, videos, audios, others.
+    const qsizetype folder = page.indexOf("holiday/");
+    const qsizetype image = page.indexOf("photo.JPG");
+    const qsizetype textFile = page.indexOf("notes.txt");
+    const qsizetype video = page.indexOf("clip.mkv");
+    const qsizetype audio = page.indexOf("song.mp3");
+    const qsizetype other = page.indexOf("archive.zip");
+    EXPECT_GT(folder, 0);
+    EXPECT_LT(folder, image);
+    EXPECT_LT(image, textFile);
+    EXPECT_LT(textFile, video);
+    EXPECT_LT(video, audio);
+    EXPECT_LT(audio, other);
+    EXPECT_FALSE(page.contains("cpcache"));
+    EXPECT_FALSE(page.contains("config.dat"));
+    EXPECT_FALSE(page.contains(kUploadTempPrefix));
+}
+
+TEST_F(HttpServerExPages, NameThatIsMarkupShowsAsTextAndItsLinksWork)
+{
+    const QString name = "<img src=x onerror=alert(1)>.txt";
+    putFile(name, "harmless");
+    const HttpAnswer listing = client().get("/");
+    const QString page = text(listing.body);
+    EXPECT_FALSE(page.contains("<img src=x")) << "the name is never markup";
+    EXPECT_FALSE(page.contains("onerror=alert(1)>")) << "not even inside an attribute";
+    const QString encoded = TestHttpClient::encodePath(name);
+    EXPECT_TRUE(page.contains("href=\"" + encoded + "\"")) << qPrintable(encoded);
+    // The script argument sits in an attribute, so its quotes are written as references.
+    EXPECT_TRUE(page.contains("onDelete(&#39;" + encoded + "?act=delete&#39;);"));
+
+    const HttpAnswer file = client().get("/" + encoded);
+    EXPECT_EQ(file.status, 200);
+    EXPECT_EQ(file.body, QByteArray("harmless"));
+    const HttpAnswer icon = client().get("/" + encoded + "?act=getico");
+    EXPECT_EQ(icon.header("Content-Type"), QByteArray("image/jpeg;"));
+
+    const HttpAnswer gone = client().get("/" + encoded + "?act=delete");
+    EXPECT_EQ(gone.status, 302);
+    EXPECT_FALSE(QFileInfo::exists(root + name));
+}
+
+TEST_F(HttpServerExPages, PlaceholderInFileNameIsListedUnderItsOwnName)
+{
+    putFile("=TITLE=.txt");
+    const QString page = text(client().get("/").body);
+    EXPECT_TRUE(page.contains(TestHttpClient::encodePath("=TITLE=.txt") + "?act=delete"));
+    EXPECT_TRUE(page.contains(">\r\n=TITL...</td>")) << "the shortened name keeps its own text";
+}
+
+TEST_F(HttpServerExPages, IconOfAPictureIsAJpegOfIt)
+{
+    QImage picture(200, 120, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(root + "red.png"));
+    const HttpAnswer answer = client().get("/red.png?act=getico");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("Content-Type"), QByteArray("image/jpeg;"));
+    EXPECT_EQ(answer.header("Content-Length").toLongLong(), answer.body.size());
+    const QImage icon = QImage::fromData(answer.body, "JPEG");
+    ASSERT_FALSE(icon.isNull());
+    const QColor centre = icon.pixelColor(icon.width() / 2, icon.height() / 2);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 60);
+}
+
+TEST_F(HttpServerExPages, DeleteRemovesTheFileAndReturnsToItsFolder)
+{
+    putFile("docs/a.txt");
+    const HttpAnswer answer = client().get("/docs/a.txt?act=delete");
+    EXPECT_EQ(answer.status, 302);
+    EXPECT_EQ(answer.header("Location"), QByteArray("http://127.0.0.1:") + QByteArray::number(port) + "/docs/");
+    EXPECT_FALSE(QFileInfo::exists(root + "docs/a.txt"));
+    EXPECT_TRUE(QFileInfo::exists(root + "docs"));
+}
+
+TEST_F(HttpServerExPages, DeleteOnTheRootsOwnAddressLeavesTheDiskAlone)
+{
+    putFile("keep.txt");
+    client().get("/?act=delete");
+    EXPECT_TRUE(QFileInfo::exists(root + "keep.txt"));
+    EXPECT_TRUE(QFileInfo::exists(root));
+}
+
+TEST_F(HttpServerExPages, UploadLandsInThePostingFolderUnderAFreeName)
+{
+    putFile("docs/a.bin", "old");
+    const QByteArray bytes("new bytes\r\n--not a boundary\0\xff", 31);
+    const HttpAnswer answer = client().post("/docs/recvfile.html", {{"file1", "a.bin", bytes}});
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(text(answer.body).contains("a 1.bin")) << "the folder page comes back";
+    QFile stored(root + "docs/a 1.bin");
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), bytes);
+}
+
+TEST_F(HttpServerExPages, UploadedTextIsPreparedAsUtf8WithAMark)
+{
+    client().post("/recvfile.html", {{"file1", "note.txt", QByteArray("plain")}});
+    QFile stored(root + "note.txt");
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), QByteArray("\xEF\xBB\xBFplain"));
+}
+
+TEST_F(HttpServerExPages, UploadedPictureGetsItsThumbnailInTheCatalog)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    client().post("/recvfile.html", {{"file1", "blue.png", png}});
+    ASSERT_TRUE(QFileInfo::exists(root + "blue.png"));
+    const QImage thumbnail = catalog.loadImage(root + "blue.png");
+    EXPECT_FALSE(thumbnail.isNull());
+}
+
+TEST_F(HttpServerExPages, PasswordPageIsLocalizedAndPostsToIndex)
+{
+    lockFolder("safe/", "pw");
+    const HttpAnswer answer = client().get("/safe/");
+    ASSERT_EQ(answer.status, 200);
+    const QString page = text(answer.body);
+    EXPECT_TRUE(page.contains("action=\"index.html\""));
+    EXPECT_TRUE(page.contains("name=\"textfield\""));
+    EXPECT_TRUE(page.contains(localizedString("Please enter password")));
+    EXPECT_FALSE(page.contains(localizedString("Password error!")));
+    EXPECT_FALSE(page.contains("=Ok=") || page.contains("=Back=") || page.contains("=TITLE="));
+}
+
+class HttpServerExRoot : public TempHomeTest
+{
+};
+
+TEST_F(HttpServerExRoot, FromSystemFiveTheRootIsTheWifiDisk)
+{
+    qputenv("MARLOW_SYSTEM_VERSION", "6.0");
+    Settings::reload();
+    httpServerEx modern;
+    EXPECT_EQ(QFile::decodeName(modern.rootPath), home.path() + "/Library/Caches/MarlowData/");
+    EXPECT_EQ(modern.notify, 1);
+    qputenv("MARLOW_SYSTEM_VERSION", "4.3");
+    Settings::reload();
+    httpServerEx old;
+    EXPECT_EQ(QFile::decodeName(old.rootPath), home.documents() + "/");
+    qunsetenv("MARLOW_SYSTEM_VERSION");
+    Settings::reload();
+}
