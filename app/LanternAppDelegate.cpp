@@ -228,7 +228,9 @@ void LanternAppDelegate::showWait()
 
 void LanternAppDelegate::onMsg(MsgClass &msg)
 {
-    const auto *record = static_cast<const NetConn *>(msg.buffer);
+    // 2 to 7 carry a snapshot of the connection record; the others a text or nothing.
+    const bool hasRecord = msg.msg >= kMsgDownloadStart && msg.msg <= kMsgUploadDone;
+    const auto *record = hasRecord ? static_cast<const NetConn *>(msg.buffer) : nullptr;
     const QString recordName = record && record->name ? QString::fromUtf8(record->name) : QString();
     switch (msg.msg) {
     case kMsgDownloadStart:
