@@ -144,7 +144,7 @@ HttpResponse exchange(int port, const std::string &raw)
 {
     TestClient client(port);
     client.send(raw);
-    return parseResponse(client.readAll());
+    return parseResponse(client.readResponse());
 }
 
 std::string getRequest(const std::string &target, const std::string &extraHeaders)

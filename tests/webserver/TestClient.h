@@ -35,7 +35,7 @@ struct HttpResponse
 };
 
 HttpResponse parseResponse(const std::string &raw);
-// Connects, sends raw, reads until the server closes.
+// Connects, sends raw, reads one response (by its Content-Length, else until closed).
 HttpResponse exchange(int port, const std::string &raw);
 std::string getRequest(const std::string &target, const std::string &extraHeaders = "");
 // A multipart POST; each part is {field name, file name ("" for a plain field), data}.

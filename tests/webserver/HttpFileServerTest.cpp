@@ -1,0 +1,216 @@
+#include "WebServerFixture.h"
+
+#include "webserver/MsgClass.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using FileServing = WebServerFixture;
+
+TEST_F(FileServing, GetServesFileWithTypeAndLength)
+{
+    write("a b.txt", "hello there");
+    write("docs/pic.JPG", std::string("\xFF\xD8\x00\x01", 4));
+    start();
+    const HttpResponse text = get("/a%20b.txt");
+    EXPECT_EQ(text.statusLine, "HTTP/1.0 200 OK");
+    EXPECT_EQ(text.head, "HTTP/1.0 200 OK\r\nContent-Type:text/plain;\r\nContent-Length:11\r\n\r\n");
+    EXPECT_EQ(text.body, "hello there");
+    const HttpResponse picture = get("/docs/pic.JPG");
+    EXPECT_EQ(picture.header("Content-Type"), "image/jpeg;");
+    EXPECT_EQ(picture.body, std::string("\xFF\xD8\x00\x01", 4));
+}
+
+TEST_F(FileServing, MissingFileIs404AndClosed)
+{
+    start();
+    const HttpResponse response = get("/nothing.txt");
+    EXPECT_EQ(response.head, "HTTP/1.0 404 Not_Found\r\n\r\n");
+    EXPECT_EQ(response.body, "");
+}
+
+TEST_F(FileServing, LargeFileArrivesWhole)
+{
+    std::string content(3500000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 + i / 1000);
+    write("big.bin", content);
+    start();
+    const HttpResponse response = get("/big.bin");
+    EXPECT_EQ(response.header("Content-Length"), "3500000");
+    EXPECT_TRUE(response.body == content);
+}
+
+TEST_F(FileServing, DownloadNotifiesStartProgressAndDoneTwice)
+{
+    server->notify = 1;
+    write("d.bin", std::string(2500000, 'd'));
+    start();
+    EXPECT_EQ(get("/d.bin").body.size(), 2500000u);
+    stop();
+    const auto entries = messages.entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().msg, kMsgDownloadStart);
+    EXPECT_EQ(entries.front().text, "d.bin");
+    EXPECT_EQ(entries.front().sendTotal, 2500000);
+    int progress = 0;
+    std::vector<int> done;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].msg == kMsgDownloadProgress)
+            ++progress;
+        if (entries[i].msg == kMsgDownloadDone)
+            done.push_back(int(i));
+    }
+    EXPECT_GE(progress, 1);
+    // Reached with the header counted (a snapshot and one without), and again when the handler
+    // finished, when the record is already gone (one without).
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_TRUE(entries[done[0]].hasBuffer);
+    EXPECT_EQ(entries[done[0]].text, "d.bin");
+    EXPECT_FALSE(entries[done[1]].hasBuffer);
+    EXPECT_FALSE(entries[done[2]].hasBuffer);
+    EXPECT_EQ(done[1], done[0] + 1);
+    EXPECT_EQ(done[2], int(entries.size()) - 1);
+}
+
+TEST_F(FileServing, RoutesFolderPagesIconsAndBundleResources)
+{
+    write("docs/a.txt", "a");
+    write("MAINRES/folder.jpg", "user file, not the bundle picture");
+    start();
+    struct Case
+    {
+        const char *target;
+        int status;
+        const char *bodyHas; // "" = any
+    };
+    const Case cases[] = {
+        {"/docs/", 200, "a.txt?act=getico"},
+        {"/docs/index.html", 200, "a.txt?act=getico"},
+        {"/docs/recvfile.html", 200, "a.txt?act=getico"},
+        {"/docs/a.txt?act=getico", 200, "ICON"},
+        {"/x/favicon.ico", 200, ""},
+        {"/deep/er/MulUpload.html", 200, "<"},
+        {"/y/FancyUpload2.js", 200, ""},
+        {"/MAINRES/no-such-picture.png", 404, ""},
+    };
+    for (const Case &c : cases) {
+        const HttpResponse response = get(c.target);
+        EXPECT_EQ(response.status, c.status) << c.target;
+        EXPECT_NE(response.body.find(c.bodyHas), std::string::npos) << c.target;
+    }
+    const HttpResponse picture = get("/MAINRES/folder.jpg");
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.body.find("user file"), std::string::npos);
+    EXPECT_EQ(picture.header("Content-Type"), "image/jpeg;");
+}
+
+TEST_F(FileServing, QueryPairsAndSplitPathReachTheHooks)
+{
+    start();
+    std::string target = "/docs/?act=none&x=1";
+    for (int i = 2; i < 18; ++i)
+        target += "&k" + std::to_string(i) + "=" + std::to_string(i);
+    get(target);
+    get("/some%3Fname%26x.txt?act=none");
+    stop();
+    std::vector<ProbeServer::Call> gets;
+    for (const auto &call : server->calls)
+        if (call.what == "get")
+            gets.push_back(call);
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(gets[0].folder, "docs/");
+    EXPECT_EQ(gets[0].name, "");
+    EXPECT_EQ(gets[0].ext, "");
+    EXPECT_EQ(gets[1].name, "some?name&x");
+    EXPECT_EQ(gets[1].ext, ".txt");
+}
+
+TEST_F(FileServing, SixteenQueryPairsAreKeptTheSeventeenthDropped)
+{
+    start();
+    std::string target = "/?act=none";
+    for (int i = 1; i < 17; ++i)
+        target += "&k" + std::to_string(i) + "=" + std::to_string(i);
+    get(target);
+    stop();
+    ASSERT_EQ(server->lastQuery.size(), 16u);
+    EXPECT_EQ(server->lastQuery[0], std::make_pair(std::string("act"), std::string("none")));
+    EXPECT_EQ(server->lastQuery[15].first, "k15");
+}
+
+TEST_F(FileServing, DeleteRemovesFileThumbnailsAndRedirectsToFolder)
+{
+    server->notify = 1;
+    write("docs/a.txt", "a");
+    write("docs/p.jpg", "p");
+    write("docs/cpcache/p_90_90_jpg.jpg", "t");
+    write("docs/cpcache/p_80_80_jpg.jpg", "t");
+    start();
+    const HttpResponse response = exchange(port(), "GET /docs/a.txt?act=delete HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n");
+    EXPECT_EQ(response.statusLine, "HTTP/1.1 302 Object moved");
+    EXPECT_EQ(response.header("Location"), "http://127.0.0.1:8080/docs/");
+    EXPECT_EQ(response.header("Content-Type"), "text/html;charset=utf-8");
+    EXPECT_EQ(std::to_string(response.body.size()), response.header("Content-Length"));
+    EXPECT_FALSE(exists("docs/a.txt"));
+    get("/docs/p.jpg?act=delete");
+    EXPECT_FALSE(exists("docs/p.jpg"));
+    EXPECT_FALSE(exists("docs/cpcache/p_90_90_jpg.jpg"));
+    EXPECT_FALSE(exists("docs/cpcache/p_80_80_jpg.jpg"));
+    stop();
+    EXPECT_EQ(messages.count(kMsgFileDeleted), 2);
+    EXPECT_EQ(messages.entries().front().text, "a.txt");
+}
+
+TEST_F(FileServing, FolderPasswordGuardsPageAndChecksPostedPassword)
+{
+    server->passwords["safe/"] = "s3cret";
+    write("safe/x.txt", "x");
+    start();
+    EXPECT_EQ(get("/safe/").body, "<html>password page</html>");
+    EXPECT_EQ(get("/safe/index.html").body, "<html>password page</html>");
+    const HttpResponse wrong =
+        exchange(port(), postRequest("/safe/index.html", {{"textfield", "", "nope"}}));
+    EXPECT_NE(wrong.body.find("Password error!"), std::string::npos);
+    const HttpResponse right =
+        exchange(port(), postRequest("/safe/index.html", {{"textfield", "", "s3cret"}}));
+    EXPECT_NE(right.body.find("x.txt?act=getico"), std::string::npos);
+    stop();
+    int fields = 0;
+    for (const auto &call : server->calls)
+        fields += call.what == "field" ? 1 : 0;
+    EXPECT_EQ(fields, 2);
+}
+
+TEST_F(FileServing, ListingEscapesNamesAndItsLinksWork)
+{
+    const std::string evil = "<img src=x onerror=alert(1)>.txt";
+    const std::string odd = "it's \"odd\" & #1?.txt";
+    write(evil, "evil content");
+    write(odd, "odd content");
+    start();
+    const HttpResponse page = get("/");
+    EXPECT_EQ(page.body.find("<img src=x"), std::string::npos);
+    EXPECT_NE(page.body.find("&lt;img ..."), std::string::npos);
+    const std::string link = "%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E.txt";
+    EXPECT_NE(page.body.find("<a href=\"" + link + "\">"), std::string::npos);
+    EXPECT_NE(page.body.find("onclick=\"onDelete(&#39;" + link + "?act=delete&#39;);\""), std::string::npos);
+    EXPECT_EQ(get("/" + link).body, "evil content");
+    EXPECT_EQ(get("/it%27s%20%22odd%22%20%26%20%231%3F.txt").body, "odd content");
+}
+
+TEST_F(FileServing, TenThousandEntriesAreListedWhole)
+{
+    for (int i = 0; i < 10000; ++i)
+        QFile(QString::fromStdString(root + "f" + std::to_string(i) + ".txt")).open(QIODevice::WriteOnly);
+    start();
+    const HttpResponse page = get("/");
+    EXPECT_EQ(std::to_string(page.body.size()), page.header("Content-Length"));
+    int cells = 0;
+    for (size_t at = page.body.find("?act=getico"); at != std::string::npos; at = page.body.find("?act=getico", at + 1))
+        ++cells;
+    EXPECT_EQ(cells, 10000);
+    EXPECT_NE(page.body.find("f9999.txt?act=getico"), std::string::npos);
+    EXPECT_NE(page.body.find("</html>"), std::string::npos);
+}
