@@ -171,8 +171,8 @@ TEST_F(VideoFramesTest, NoStripUnder200Seconds)
 
 TEST_F(VideoFramesTest, NoStripWithoutAVideoStream)
 {
-    const QString path = home.documents() + "/tone.m4a";
-    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=210", "-c:a", "aac", path}));
+    const QString path = home.documents() + "/tone.wav";
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=210", path}));
     fileInfoCell item = itemFor(path);
     QList<QImage> strip;
     item.getImageIndex(strip, 9, 10.0);
