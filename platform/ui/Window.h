@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace platform {
+
+class ViewController;
+
+// The application's window: the device's screen in points (320 x 480 for a phone, 768 x 1024
+// for a tablet, by the idiom setting), resizable, and rotated by swapping width and height.
+class Window : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Window(QWidget *parent = nullptr);
+
+    ViewController *rootViewController() const { return m_root; }
+    // Takes the screen (see ViewController on ownership) and shows it over the whole window.
+    void setRootViewController(ViewController *controller);
+    void makeKeyAndVisible();
+    int orientation() const { return m_orientation; }
+    // Turns the window to the orientation when the shown screen allows it; returns whether it did.
+    bool rotateTo(int orientation);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QPointer<ViewController> m_root;
+    int m_orientation;
+};
+
+} // namespace platform
