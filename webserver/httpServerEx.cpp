@@ -11,6 +11,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include <chrono>
@@ -286,7 +288,17 @@ int httpServerEx::sendIcon(int socket, const char *path)
 {
     fileInfoCell item;
     item.initWithPath(fromC(path));
-    const QByteArray jpeg = Images::jpegData(item.getImage(), Images::kJpegQuality);
+    QImage image = item.getImage();
+    if (image.hasAlphaChannel()) {
+        // JPEG has no transparency: the icons' clear corners would turn black on the page.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    const QByteArray jpeg = Images::jpegData(image, Images::kJpegQuality);
     if (!sendHeader(socket, jpeg.size(), kJpegType, ""))
         return 0;
     return jpeg.isEmpty() ? 1 : sendAll(socket, jpeg.constData(), jpeg.size());

@@ -122,6 +122,15 @@ TEST_F(HttpServerExPages, IconOfAPictureIsAJpegOfIt)
     EXPECT_LT(centre.green(), 60);
 }
 
+TEST_F(HttpServerExPages, IconOfAFileKindIsDrawnOnWhite)
+{
+    putFile("notes.txt", "words");
+    const QImage icon = QImage::fromData(client().get("/notes.txt?act=getico").body, "JPEG");
+    ASSERT_FALSE(icon.isNull());
+    // The kind icon's clear corner: white, not the black of dropped transparency.
+    EXPECT_GT(qGray(icon.pixel(1, 1)), 230);
+}
+
 TEST_F(HttpServerExPages, DeleteRemovesTheFileAndReturnsToItsFolder)
 {
     putFile("docs/a.txt");
