@@ -30,7 +30,8 @@ int ProbeServer::checkAccess(int socket, const char *fullPath, const char *folde
     calls.push_back({"access", folder, name, ext, std::string(method) + " " + fullPath});
     char cookie[kTextSize];
     getHeaderLine(cookie, "Cookie");
-    lastCookie = cookie;
+    if (cookie[0])
+        lastCookie = cookie;
     if (accessRule)
         return accessRule(*this, socket, fullPath);
     return kAccessAllow;

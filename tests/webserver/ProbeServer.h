@@ -39,5 +39,5 @@ public:
     std::function<int(ProbeServer &, int, const std::string &)> accessRule;
     std::vector<Call> calls;
     std::vector<std::pair<std::string, std::string>> lastQuery;
-    std::string lastCookie;
+    std::string lastCookie; // the last Cookie line the hook saw
 };
