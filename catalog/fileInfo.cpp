@@ -238,6 +238,10 @@ void fileInfo::updatePath(fileInfoCell &item, const QString &newPath)
     used = 1;
     QString target = newPath;
     target.replace(QStringLiteral("//"), QStringLiteral("/"));
+    // Records are keyed without a closing "/", as items hold their paths; a key with one
+    // would never be found again.
+    while (target.size() > 1 && target.endsWith('/'))
+        target.chop(1);
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         SqliteTransaction transaction(database.get());
@@ -248,8 +252,6 @@ void fileInfo::updatePath(fileInfoCell &item, const QString &newPath)
             updateSubfolder(item.fullPath, target);
         transaction.commit();
     }
-    while (target.size() > 1 && target.endsWith('/'))
-        target.chop(1);
     item.fullPath = target;
     item.fillInfo();
 }
