@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 
 namespace Images {
 
@@ -14,7 +15,14 @@ QByteArray jpegData(const QImage &image, int quality)
         return out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
-    QImage rgb = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image;
+    QImage rgb = image;
+    if (image.hasAlphaChannel()) {
+        // JPEG has no alpha: transparent parts of icons would turn black.
+        rgb = QImage(image.size(), QImage::Format_RGB32);
+        rgb.fill(Qt::white);
+        QPainter painter(&rgb);
+        painter.drawImage(0, 0, image);
+    }
     if (!rgb.save(&buf, "JPEG", quality))
         out.clear();
     return out;

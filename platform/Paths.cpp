@@ -55,11 +55,13 @@ QString Paths::resources()
     if (!p.isEmpty())
         return p;
     const QString exe = executableDir();
-    for (const QString &candidate : {exe + "/../resources", exe + "/../share/marlow/resources"}) {
+    // The build tree and an install both keep them under share/; a bare resources/ folder next
+    // to bin/ is the fallback for a hand-made layout.
+    for (const QString &candidate : {exe + "/../share/marlow/resources", exe + "/../resources"}) {
         if (QFileInfo(candidate).isDir())
             return QDir::cleanPath(candidate);
     }
-    return QDir::cleanPath(exe + "/../resources");
+    return QDir::cleanPath(exe + "/../share/marlow/resources");
 }
 
 QString Paths::resource(const QString &name)

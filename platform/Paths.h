@@ -15,8 +15,8 @@ public:
     static QString preferences(); // home()/Library/Preferences
     static QString tmp();         // home()/tmp
 
-    // MARLOW_RESOURCES, else the resources/ folder next to the executable's bin/ (build tree),
-    // else <prefix>/share/marlow/resources. No trailing "/".
+    // MARLOW_RESOURCES, else <bin>/../share/marlow/resources (build tree and install), else
+    // <bin>/../resources. No trailing "/".
     static QString resources();
     // Full path of a bundle resource, or "" when it does not exist.
     static QString resource(const QString &name);
