@@ -82,7 +82,6 @@ int main(int argc, char **argv)
         systemLog(QStringLiteral("Marlow has no window yet; running without one"));
 
     Paths::ensureLayout();
-    handOver(app.arguments().mid(1));
 
     setServerMsgSink(nullptr);
     auto server = std::make_unique<httpServerEx>();
@@ -92,6 +91,8 @@ int main(int argc, char **argv)
     LanternAppDelegate delegate(server.get());
     delegate.settingsPath = QFile::decodeName(settingsPath);
     delegate.applicationDidFinishLaunching();
+    // Handed over as the application comes to the front, after the one-time migration.
+    handOver(app.arguments().mid(1));
     delegate.applicationDidBecomeActive();
 
     HeadlessStart start(&delegate);
