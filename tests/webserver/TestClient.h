@@ -18,6 +18,7 @@ public:
     bool closedWithoutAnswer(); // the server closed and sent nothing
     void shutdownWrite();
     void close() { m_fd.reset(); }
+    int socket() const { return m_fd.get(); }
 
 private:
     UniqueFd m_fd;

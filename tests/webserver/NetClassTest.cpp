@@ -1,0 +1,267 @@
+#include "MsgRecorder.h"
+#include "ServerRunner.h"
+#include "TestClient.h"
+
+#include "webserver/HttpFileServer.h"
+#include "webserver/NetClass.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sys/socket.h>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr auto kSafetyWait = std::chrono::seconds(20);
+
+// The connection layer with a test's handler for readable clients; counts every receive so
+// that a test can send the next piece only after the server took the last one.
+class NetProbe : public NetClass
+{
+public:
+    std::function<void(NetProbe &, int)> onReadable;
+
+    void onSocketEvent(int socket, int event) override
+    {
+        if (event == kEventRead && onReadable && findConn(socket))
+            onReadable(*this, socket);
+    }
+    void recvProgress(int socket, NetConn *record) override
+    {
+        NetClass::recvProgress(socket, record);
+        std::lock_guard<std::mutex> lock(mutex);
+        ++receives;
+        changed.notify_all();
+    }
+    bool waitForResults(size_t n)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kSafetyWait, [&] { return results.size() >= n; });
+    }
+    void addResult(int n)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        results.push_back(n);
+        changed.notify_all();
+    }
+    bool waitForReceives(int n)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kSafetyWait, [&] { return receives >= n; });
+    }
+
+    std::mutex mutex; // guards receives and results between the server and test threads
+    std::condition_variable changed;
+    int receives = 0;
+    std::vector<int> results;
+    std::string data;
+};
+
+} // namespace
+
+TEST(NetClassLayer, ReadUntilFindsDelimiterSplitAcrossReceives)
+{
+    NetProbe server;
+    server.onReadable = [](NetProbe &s, int socket) {
+        char out[100];
+        const int n = s.readUntil(socket, out, sizeof out, "\r\n");
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.results.push_back(n);
+        s.data.assign(out, n > 0 ? size_t(n) : 0);
+    };
+    ServerRunner runner(server);
+    TestClient client(runner.port());
+    client.send("abc\r");
+    ASSERT_TRUE(server.waitForReceives(1));
+    client.send("\ndef");
+    ASSERT_TRUE(server.waitForReceives(2));
+    runner.stop();
+    ASSERT_EQ(server.results, std::vector<int>({3}));
+    EXPECT_EQ(server.data, "abc");
+}
+
+TEST(NetClassLayer, ReadUntilReportsFullBufferThenTheRest)
+{
+    NetProbe server;
+    server.onReadable = [](NetProbe &s, int socket) {
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (!s.results.empty())
+                return; // the close that follows
+        }
+        std::vector<char> out(1000000);
+        std::string collected;
+        int n;
+        do {
+            n = s.readUntil(socket, out.data(), int(out.size()), "\r\nEND");
+            if (n != -1)
+                collected.append(out.data(), n == -2 ? out.size() : size_t(n));
+            if (n == -1 || n != -2) {
+                std::lock_guard<std::mutex> lock(s.mutex);
+                s.data = collected;
+            }
+            s.addResult(n);
+        } while (n == -2);
+    };
+    ServerRunner runner(server);
+    std::string body(2500000, 'b');
+    for (size_t i = 0; i < body.size(); i += 999)
+        body[i] = char('a' + i % 26);
+    TestClient client(runner.port());
+    client.send(body + "\r\nEND");
+    ASSERT_TRUE(server.waitForResults(3));
+    client.close();
+    runner.stop();
+    EXPECT_EQ(server.results, std::vector<int>({-2, -2, 500000}));
+    EXPECT_TRUE(server.data == body);
+}
+
+TEST(NetClassLayer, PollStepAcceptsAndFillsTheRecord)
+{
+    NetClass server;
+    strcpy(server.bindAddress, "127.0.0.1");
+    ASSERT_EQ(server.startListen(0, "127.0.0.1"), 1);
+    const int port = server.listenPort();
+    ASSERT_GT(port, 0);
+    EXPECT_GT(server.maxSocket, 0);
+    server.pollOnce();
+    EXPECT_EQ(server.busy, 0);
+    TestClient client(port);
+    server.pollOnce();
+    EXPECT_EQ(server.busy, 1);
+    int clients = 0;
+    for (const NetConn &record : server.connections) {
+        if (record.socket == 0 || record.kind != kConnClient)
+            continue;
+        ++clients;
+        EXPECT_STREQ(record.address, "127.0.0.1");
+        EXPECT_EQ(record.port, port);
+        EXPECT_EQ(record.pending, 0);
+        EXPECT_EQ(server.maxSocket, std::max(server.maxSocket, record.socket));
+    }
+    EXPECT_EQ(clients, 1);
+    char out[8];
+    EXPECT_EQ(server.sendAll(9999, "x", 1), 0);
+    EXPECT_EQ(server.readUntil(9999, out, sizeof out, "\n"), -1);
+    EXPECT_EQ(server.readExact(9999, out, 1), 0);
+    server.closeAll();
+    EXPECT_EQ(server.maxSocket, 0);
+}
+
+TEST(NetClassLayer, ClientsBeyondTheTableAreClosedAtOnce)
+{
+    NetProbe server;
+    server.onReadable = [](NetProbe &s, int socket) {
+        char line[100];
+        const int n = s.readUntil(socket, line, sizeof line, "\n");
+        if (n >= 0)
+            s.sendAll(socket, line, n);
+    };
+    ServerRunner runner(server);
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < kConnTableSize - 1; ++i)
+        clients.push_back(std::make_unique<TestClient>(runner.port()));
+    // Served in turn: each of the fifteen has its record.
+    for (auto &client : clients) {
+        client->send("ping\n");
+        char reply[4];
+        ASSERT_EQ(recv(client->socket(), reply, sizeof reply, MSG_WAITALL), 4);
+    }
+    TestClient extra(runner.port());
+    EXPECT_TRUE(extra.closedWithoutAnswer());
+    clients.front()->close();
+    clients.front().reset();
+    // A freed record takes the next client.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        TestClient next(runner.port());
+        next.send("pong\n");
+        char reply[4];
+        if (recv(next.socket(), reply, sizeof reply, MSG_WAITALL) == 4) {
+            EXPECT_EQ(std::string(reply, 4), "pong");
+            return;
+        }
+    }
+    ADD_FAILURE() << "no client was served after a record was freed";
+}
+
+TEST(NetClassLayer, SilentClientsAreClosedAndHoldNothingUp)
+{
+    HttpFileServer server;
+    server.idleTimeoutMs = 300;
+    ServerRunner runner(server);
+    TestClient idle(runner.port());
+    TestClient halfRequest(runner.port());
+    halfRequest.send("GET / HTTP/1.1\r\nHost: x");
+    EXPECT_EQ(halfRequest.readAll(), "");
+    EXPECT_EQ(idle.readAll(), "");
+}
+
+namespace {
+
+// Tells the test when a POST has begun, so that it stops the server in the middle of reading it.
+class PostSignal : public HttpFileServer
+{
+public:
+    int onPostBegin(int socket, const char *folder, const char *name, const char *ext) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            begun = true;
+        }
+        changed.notify_all();
+        return HttpFileServer::onPostBegin(socket, folder, name, ext);
+    }
+    bool waitBegun()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kSafetyWait, [&] { return begun; });
+    }
+    std::mutex mutex; // guards begun
+    std::condition_variable changed;
+    bool begun = false;
+};
+
+} // namespace
+
+TEST(NetClassLayer, StoppingIsNotHeldUpByAClientMidRequest)
+{
+    PostSignal server;
+    server.idleTimeoutMs = 3600 * 1000; // only the run flag can end the read
+    ServerRunner runner(server);
+    TestClient client(runner.port());
+    client.send("POST / HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: 100\r\n\r\n--b\r\n");
+    ASSERT_TRUE(server.waitBegun());
+    runner.stop(); // would hang here for an hour if the read did not look at the run flag
+    EXPECT_EQ(client.readAll(), "");
+    EXPECT_EQ(server.maxSocket, 0);
+}
+
+TEST(NetClassLayer, UploadCountingReportsDoneWhenRecordIsFreed)
+{
+    MsgRecorder messages;
+    NetProbe server;
+    server.notify = 1;
+    server.onReadable = [](NetProbe &s, int socket) {
+        s.uploadStart(socket, 1000, "upload.bin");
+        char out[1000];
+        s.readExact(socket, out, sizeof out);
+    };
+    ServerRunner runner(server);
+    TestClient client(runner.port());
+    client.send(std::string(10, 'u'));
+    ASSERT_TRUE(server.waitForReceives(1));
+    client.close();
+    runner.stop();
+    const auto numbers = messages.numbers();
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.front(), 5);
+    EXPECT_EQ(numbers.back(), 7);
+    EXPECT_EQ(messages.entries().back().text, "upload.bin");
+}
