@@ -21,6 +21,11 @@ Window::Window(QWidget *parent) : QWidget(parent), m_orientation(ViewController:
     setPalette(pal);
 }
 
+ViewController *Window::rootViewController() const
+{
+    return m_root;
+}
+
 void Window::setRootViewController(ViewController *controller)
 {
     if (m_root == controller)

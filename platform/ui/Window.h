@@ -15,7 +15,7 @@ class Window : public QWidget
 public:
     explicit Window(QWidget *parent = nullptr);
 
-    ViewController *rootViewController() const { return m_root; }
+    ViewController *rootViewController() const;
     // Takes the screen (see ViewController on ownership) and shows it over the whole window.
     void setRootViewController(ViewController *controller);
     void makeKeyAndVisible();
