@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QRegularExpression>
 
 namespace {
 
@@ -72,6 +73,37 @@ TEST_F(HttpServerExPages, EntriesGoToTheirGroupsAndHiddenOnesStayHidden)
     EXPECT_FALSE(page.contains("cpcache"));
     EXPECT_FALSE(page.contains("config.dat"));
     EXPECT_FALSE(page.contains(kUploadTempPrefix));
+}
+
+TEST_F(HttpServerExPages, TenPicturesFillARowOfNineAndAPaddedSecondRow)
+{
+    for (int i = 0; i < 10; ++i)
+        putFile(QString("p%1.jpg").arg(i));
+    const QString page = text(client().get("/").body);
+    const qsizetype start = page.indexOf("\r\nImage</td>");
+    ASSERT_GT(start, 0);
+    QString group = page.mid(start);
+    group = group.left(group.indexOf("Text</td>") < 0 ? group.size() : group.indexOf("Text</td>"));
+    // Each entry's own little table goes; the rows of the group's table stay.
+    group.remove(QRegularExpression("<table [^>]*>\\r\\n<tr>\\r\\n<td width=\"110\" height=\"110\".*?</table>\\r\\n",
+                                    QRegularExpression::DotMatchesEverythingOption));
+    const QString entryCell = "<td width=\"110\" height=\"142\" align=\"center\" bgcolor=\"#FFFFFF\">";
+    const QString emptyCell = "<td bgcolor=\"#FFFFFF\">\r\n</td>";
+    const QStringList rows = group.split("</tr>");
+    ASSERT_GE(rows.size(), 4); // title row, content row opening, two rows of entries
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].contains(entryCell)) {
+            first = i;
+            break;
+        }
+    }
+    ASSERT_GE(first, 0);
+    ASSERT_LT(first + 1, rows.size());
+    EXPECT_EQ(rows[first].count(entryCell), 9);
+    EXPECT_EQ(rows[first].count(emptyCell), 0);
+    EXPECT_EQ(rows[first + 1].count(entryCell), 1);
+    EXPECT_EQ(rows[first + 1].count(emptyCell), 8);
 }
 
 TEST_F(HttpServerExPages, NameThatIsMarkupShowsAsTextAndItsLinksWork)
