@@ -1,5 +1,7 @@
 #include "platform/ui/Overlay.h"
 
+#include "platform/ui/View.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,15 +10,12 @@ namespace platform {
 
 namespace {
 const QColor kDimColor(0, 0, 0, 110);
-const char kPanelStyle[] = "#marlowPanel { background: rgba(24, 44, 94, 235); border: 2px solid rgba(255,255,255,180);"
-                           " border-radius: 10px; }";
+const QColor kPanelColor(24, 44, 94);
 } // namespace
 
-Overlay::Overlay(QWidget *host, bool dim) : QWidget(host->window()), m_panel(new QWidget(this)), m_dim(dim)
+Overlay::Overlay(QWidget *host, bool dim) : QWidget(host->window()), m_panel(new View(this)), m_dim(dim)
 {
-    m_panel->setObjectName(QStringLiteral("marlowPanel"));
-    m_panel->setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(kPanelStyle);
+    static_cast<View *>(m_panel)->setBackgroundColor(kPanelColor);
     parentWidget()->installEventFilter(this);
 }
 

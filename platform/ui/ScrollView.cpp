@@ -140,6 +140,12 @@ bool ScrollView::viewportEvent(QEvent *event)
     return QScrollArea::viewportEvent(event);
 }
 
+void ScrollView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    emit didResize(viewport()->size());
+}
+
 void ScrollView::scrollContentsBy(int dx, int dy)
 {
     QScrollArea::scrollContentsBy(dx, dy);

@@ -37,10 +37,13 @@ signals:
     void didScroll();
     void didEndDecelerating();
     void didZoom(float scale);
+    // The visible size changed (rotation, resizing): paging views lay out their pages again.
+    void didResize(QSize size);
 
 protected:
     bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void snapToPage();
