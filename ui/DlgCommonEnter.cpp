@@ -567,7 +567,7 @@ void DlgCommonEnter::CustomizeCellTextFieldStartEdit(CustomizeCell *, TextField 
 
 void DlgCommonEnter::CustomizeCellTextFieldEndEdit(CustomizeCell *, TextField *)
 {
-    if (m_customizeView && m_customizeView->y() < 0)
+    if (m_customizeView && m_viewTop < 0)
         moveView(0);
     user_onEditEnd();
 }
@@ -581,7 +581,7 @@ void DlgCommonEnter::keyboardWillShow()
 {
     if (!m_customizeView)
         return;
-    if (m_customizeView->y() >= 0)
+    if (m_viewTop >= 0)
         moveView(-addr);
     else
         moveView(0);
@@ -589,5 +589,6 @@ void DlgCommonEnter::keyboardWillShow()
 
 void DlgCommonEnter::moveView(double top)
 {
+    m_viewTop = top;
     ViewAnimation::animateFrame(m_customizeView, QRect(0, int(top), width(), height()), kKeyboardSeconds);
 }

@@ -132,4 +132,6 @@ private:
     void dropCell(CustomizeCell *cell);
 
     QMetaObject::Connection m_keyboardConnection;
+    // Where the view is going: a move in progress counts as done, as the phone's frames do.
+    double m_viewTop = 0;
 };

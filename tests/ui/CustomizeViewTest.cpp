@@ -57,6 +57,11 @@ struct FrameCase
     QRectF expected; // in a 320 x 480 layout rectangle
 };
 
+void PrintTo(const FrameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MakeRectTest : public CustomizeViewTest, public ::testing::WithParamInterface<FrameCase>
 {
 };
@@ -154,6 +159,11 @@ struct ContentCase
     QString set;
     QString expected; // null: "none"
 };
+
+void PrintTo(const ContentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ContentTest : public CustomizeViewTest, public ::testing::WithParamInterface<ContentCase>
 {

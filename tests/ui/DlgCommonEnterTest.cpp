@@ -83,6 +83,11 @@ struct PasswordCase
     QString message; // "" when Done is accepted
 };
 
+void PrintTo(const PasswordCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PasswordRulesTest : public DlgCommonEnterTest, public ::testing::WithParamInterface<PasswordCase>
 {
 };
@@ -309,4 +314,20 @@ TEST_F(DlgCommonEnterTest, KeyboardMovesTheFormUpForALowFieldAndBack)
 
     tap(valueControl<platform::TextField>("f0"));
     EXPECT_EQ(form->addr, 0);
+    EXPECT_EQ(form->m_customizeView->y(), 0);
+}
+
+TEST_F(DlgCommonEnterTest, MovingBetweenLowFieldsKeepsTheFormUp)
+{
+    for (int i = 0; i < 6; ++i)
+        form->addTextEdit(QString("f%1").arg(i), "Field", "", "");
+    push();
+    tap(valueControl<platform::TextField>("f5"));
+    platform::ViewAnimation::finish(form->m_customizeView);
+    // The second field is tapped while the form still stands moved up.
+    tap(valueControl<platform::TextField>("f4"));
+    const double up = form->addr;
+    ASSERT_GT(up, 0);
+    platform::ViewAnimation::finish(form->m_customizeView);
+    EXPECT_EQ(form->m_customizeView->y(), -int(up));
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TabBarController.h"
@@ -28,6 +29,11 @@ struct IdiomCase
     int idiom;
     QSize size;
 };
+
+void PrintTo(const IdiomCase &c, std::ostream *os)
+{
+    *os << "idiom " << c.idiom;
+}
 
 class WindowIdiomTest : public PlatformViewsTest, public ::testing::WithParamInterface<IdiomCase>
 {
@@ -257,4 +263,30 @@ TEST_F(PlatformViewsTest, PopoverClosesOnATapBesideIt)
     EXPECT_EQ(dismissed, 1);
     popover->presentPopoverFromRect(QRect(100, 100, 40, 40), root);
     EXPECT_TRUE(popover->isPopoverVisible());
+}
+
+TEST_F(PlatformViewsTest, PagingScrollViewEndsADragOnTheNearestPageAndZooms)
+{
+    auto *scroll = new ScrollView(window.get());
+    scroll->setGeometry(0, 0, 300, 200);
+    scroll->setPagingEnabled(true);
+    scroll->setContentSize(QSize(900, 200));
+    auto *picture = new QWidget(scroll->contentView());
+    picture->resize(100, 50);
+    scroll->setZoomView(picture);
+    scroll->setMaximumZoomScale(4);
+    showWindow();
+    QWindow *handle = window->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, QPoint(250, 100));
+    QTest::mouseMove(handle, QPoint(180, 100));
+    QTest::mouseMove(handle, QPoint(70, 100));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, QPoint(70, 100));
+    EXPECT_EQ(scroll->contentOffset().x(), 180);
+    EXPECT_EQ(scroll->currentPage(), 1);
+
+    scroll->setZoomScale(2);
+    EXPECT_EQ(picture->size(), QSize(200, 100));
+    scroll->setZoomScale(10);
+    EXPECT_EQ(scroll->zoomScale(), 4.0f);
+    EXPECT_EQ(scroll->contentSize(), QSize(400, 200));
 }
