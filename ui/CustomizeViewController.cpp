@@ -127,6 +127,7 @@ BarButtonItem *CustomizeViewController::makeButton(const QString &identifier, bo
 {
     Q_UNUSED(identifier);
     auto *item = new BarButtonItem(navigationItem());
+    item->setStyle(BarButtonItem::Plain);
     item->setAction([this, left](BarButtonItem *sender) {
         if (left)
             CVConButtonLeft(sender);

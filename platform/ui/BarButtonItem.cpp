@@ -144,6 +144,34 @@ QImage BarButtonItem::systemItemImage(int item)
     QImage image(kGlyphSize, kGlyphSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // The four items every screen uses are drawn; the rest are glyphs.
+    switch (item) {
+    case Action:
+        p.drawPolyline(QPolygonF({{7, 9}, {4, 9}, {4, 20}, {18, 20}, {18, 9}, {15, 9}}));
+        p.drawLine(QPointF(11, 14), QPointF(11, 2));
+        p.drawPolyline(QPolygonF({{7, 6}, {11, 2}, {15, 6}}));
+        return image;
+    case Compose:
+        p.drawPolyline(QPolygonF({{12, 5}, {3, 5}, {3, 19}, {17, 19}, {17, 10}}));
+        p.drawLine(QPointF(9, 13), QPointF(19, 3));
+        return image;
+    case Trash:
+        p.drawLine(QPointF(3, 5), QPointF(19, 5));
+        p.drawPolyline(QPolygonF({{8, 5}, {8, 2}, {14, 2}, {14, 5}}));
+        p.drawPolyline(QPolygonF({{5, 5}, {6, 20}, {16, 20}, {17, 5}}));
+        p.drawLine(QPointF(9, 9), QPointF(9, 16));
+        p.drawLine(QPointF(13, 9), QPointF(13, 16));
+        return image;
+    case Camera:
+        p.drawRoundedRect(QRectF(2, 6, 18, 13), 2, 2);
+        p.drawRect(QRectF(7, 3, 8, 3));
+        p.drawEllipse(QPointF(11, 12.5), 4, 4);
+        return image;
+    default:
+        break;
+    }
     p.setRenderHint(QPainter::TextAntialiasing);
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(kGlyphSize - 4);

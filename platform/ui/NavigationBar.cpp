@@ -84,6 +84,9 @@ void NavigationBar::rebuild()
     if (m_item) {
         auto mark = [](QWidget *w, BarButtonItem *item) {
             w->setProperty(kOwnedByBar, !item->customView());
+            // The bar draws plain text items with a border, as the phone's bars do.
+            if (!item->customView() && item->style() == BarButtonItem::Plain)
+                static_cast<Button *>(w)->setBackgroundColor(kBackFill);
             return w;
         };
         if (BarButtonItem *left = m_item->leftBarButtonItem()) {
