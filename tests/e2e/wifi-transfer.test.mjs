@@ -190,6 +190,16 @@ describe('Wi-Fi transfer in a browser', () => {
     await shoot(page, 'multiple-upload-done');
     names.forEach((name, i) => assert.deepEqual(fs.readFileSync(path.join(root, name)), contents[i], name));
 
+    // A file dropped on the drop zone joins the queue the same way.
+    const dropped = await page.evaluateHandle(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(['dropped on the page'], 'dropped.bin'));
+      return transfer;
+    });
+    await page.dispatchEvent('#drop', 'drop', { dataTransfer: dropped });
+    await page.waitForFunction(() => document.querySelectorAll('#queue li.done').length === 4);
+    assert.equal(fs.readFileSync(path.join(root, 'dropped.bin'), 'utf8'), 'dropped on the page');
+
     await Promise.all([page.waitForNavigation(), page.click('#backToFolder')]);
     for (const name of names)
       assert.equal(await page.locator(`a[href="${encodePath(name)}"]`).count(), 1, name);
