@@ -46,7 +46,14 @@ QPainter::CompositionMode blendMode(int mode)
 }
 } // namespace
 
-CustomizeContainer::~CustomizeContainer() = default;
+CustomizeContainer::~CustomizeContainer()
+{
+    // The controls go after this container; they must not call back into it on the way
+    // (a focused text field reports the end of its editing when hidden).
+    for (const auto &item : m_objList)
+        if (item->obj)
+            item->obj->blockSignals(true);
+}
 
 QRectF CustomizeContainer::layoutRect() const
 {

@@ -39,6 +39,8 @@ CustomizeViewController::~CustomizeViewController()
         m_memoryManager->remove(this);
     if (CVCPopoverController)
         CVCPopoverController->deleteLater();
+    if (m_customizeView && m_customizeView->delegate == this)
+        m_customizeView->delegate = nullptr;
 }
 
 void CustomizeViewController::loadView()

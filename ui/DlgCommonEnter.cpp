@@ -52,6 +52,19 @@ DlgCommonEnter::DlgCommonEnter(int style, QWidget *parent) : CustomizeViewContro
     identifier = QStringLiteral("");
 }
 
+DlgCommonEnter::~DlgCommonEnter()
+{
+    // The cells and the table outlive this part of the form by a moment; nothing may reach it.
+    for (const auto &group : m_dataList)
+        for (const Row &row : group)
+            if (row->cell && row->cell->delegate == this)
+                row->cell->delegate = nullptr;
+    if (m_list) {
+        m_list->setDataSource(nullptr);
+        m_list->setDelegate(nullptr);
+    }
+}
+
 void DlgCommonEnter::viewDidLoad()
 {
     CustomizeViewController::viewDidLoad();

@@ -42,6 +42,7 @@ public:
     static constexpr double kKeyboardFreeHeight = 150;
 
     explicit DlgCommonEnter(int style, QWidget *parent = nullptr);
+    ~DlgCommonEnter() override;
 
     DlgCommonEnterDelegate *delegate = nullptr;
     QVariant data;

@@ -3,6 +3,7 @@
 #include "platform/ui/Idiom.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 
 namespace platform {
@@ -21,8 +22,11 @@ QRect keyboardFrame(QWidget *editor)
 
 Keyboard *Keyboard::instance()
 {
-    // Parented to the application so it lives as long as the event loop.
-    static Keyboard *keyboard = new Keyboard(QCoreApplication::instance());
+    // Parented to the application so it lives as long as the event loop, and made again for
+    // a later application.
+    static QPointer<Keyboard> keyboard;
+    if (!keyboard)
+        keyboard = new Keyboard(QCoreApplication::instance());
     return keyboard;
 }
 

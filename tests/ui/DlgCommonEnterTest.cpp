@@ -331,3 +331,17 @@ TEST_F(DlgCommonEnterTest, MovingBetweenLowFieldsKeepsTheFormUp)
     platform::ViewAnimation::finish(form->m_customizeView);
     EXPECT_EQ(form->m_customizeView->y(), -int(up));
 }
+
+TEST_F(DlgCommonEnterTest, FormClosedWhileEditingGoesQuietly)
+{
+    form->addTextEdit("name", "Name", "", "");
+    form->addPasswordGroup("pw");
+    push();
+    tap(valueControl<platform::TextField>(DlgCommonEnter::kPassword));
+    ASSERT_TRUE(platform::Keyboard::instance()->isShown());
+    tapDone();
+    flushDeletes();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_FALSE(platform::Keyboard::instance()->isShown());
+    EXPECT_EQ(owner.calls, QStringList{"done"});
+}
