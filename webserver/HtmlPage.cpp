@@ -2,7 +2,7 @@
 
 #include "webserver/UniqueFile.h"
 
-#include <cstdarg>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +18,7 @@ constexpr char kHeadFormat[] =
     "<body>\r\n";
 constexpr char kTail[] = "</body>\r\n</html>\r\n";
 constexpr int kByteOrderMarkSize = 3;
+constexpr int kFirstBodySize = 16384;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 char *copyText(const char *text)
@@ -115,8 +116,11 @@ void HtmlPage::resetBody(int capacity)
     free(tail);
     head = copyText("");
     tail = copyText("");
-    bodyCapacity = capacity > 0 ? capacity : 1;
-    body = static_cast<char *>(calloc(size_t(bodyCapacity), 1));
+    // The body grows on demand, so a page starts small whatever capacity it was given: a
+    // listing makes one page per entry.
+    bodyCapacity = capacity < kFirstBodySize ? (capacity > 0 ? capacity : 1) : kFirstBodySize;
+    body = static_cast<char *>(malloc(size_t(bodyCapacity)));
+    body[0] = 0;
     bodyLength = 0;
     maxColumns = 0;
     column = 0;
@@ -156,18 +160,13 @@ void HtmlPage::reserve(long extra)
     while (capacity < needed)
         capacity *= 2;
     body = static_cast<char *>(realloc(body, size_t(capacity)));
-    memset(body + bodyCapacity, 0, size_t(capacity - bodyCapacity));
     bodyCapacity = int(capacity);
 }
 
 void HtmlPage::append(const char *text)
 {
-    if (!text)
-        return;
-    const long n = long(strlen(text));
-    reserve(n);
-    memcpy(body + bodyLength, text, size_t(n) + 1);
-    bodyLength += int(n);
+    if (text)
+        appendBytes(text, strlen(text));
 }
 
 void HtmlPage::appendEscaped(const char *text)
@@ -191,22 +190,6 @@ int HtmlPage::appendFile(const char *path)
         append(text + kByteOrderMarkSize);
     free(text);
     return 1;
-}
-
-void HtmlPage::appendf(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n > 0) {
-        reserve(n);
-        vsnprintf(body + bodyLength, size_t(n) + 1, format, args);
-        bodyLength += n;
-    }
-    va_end(args);
 }
 
 int HtmlPage::replaceAll(char **text, const char *from, const char *to, long bound)
@@ -272,6 +255,44 @@ char *HtmlPage::render()
     return page;
 }
 
+void HtmlPage::appendBytes(const char *text, unsigned long length)
+{
+    reserve(long(length));
+    memcpy(body + bodyLength, text, length);
+    bodyLength += int(length);
+    body[bodyLength] = 0;
+}
+
+void HtmlPage::appendAttribute(const char *name, const char *value)
+{
+    // ` name="value"`, without printf: a listing writes several per entry.
+    appendBytes(" ", 1);
+    appendBytes(name, strlen(name));
+    appendBytes("=\"", 2);
+    appendBytes(value, strlen(value));
+    appendBytes("\"", 1);
+}
+
+void HtmlPage::appendNumberAttribute(const char *name, int value)
+{
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    *result.ptr = 0;
+    appendAttribute(name, digits);
+}
+
+void HtmlPage::appendColorAttribute(const char *name, unsigned color)
+{
+    char text[16] = "#";
+    const auto result = std::to_chars(text + 1, text + sizeof text - 1, color, 16);
+    *result.ptr = 0;
+    for (char *p = text + 1; *p; ++p) {
+        if (*p >= 'a' && *p <= 'f')
+            *p = char(*p - 'a' + 'A');
+    }
+    appendAttribute(name, text);
+}
+
 void HtmlPage::beginTable(int columns, int width, int height, int border, int cellpadding,
                           int cellspacing, unsigned bgcolor, unsigned bordercolor,
                           const char *background, const char *className)
@@ -280,15 +301,19 @@ void HtmlPage::beginTable(int columns, int width, int height, int border, int ce
     column = 0;
     append("<table ");
     if (width >= 0)
-        appendf(" width=\"%d\"", width);
+        appendNumberAttribute("width", width);
     if (height >= 0)
-        appendf(" height=\"%d\"", height);
+        appendNumberAttribute("height", height);
     if (background)
-        appendf(" background=\"%s\"", background);
+        appendAttribute("background", background);
     if (className)
-        appendf(" class=\"%s\"", className);
-    appendf(" border=\"%d\" cellpadding=\"%d\" cellspacing=\"%d\" bordercolor=\"#%X\" bgcolor=\"#%X\">\r\n",
-            border, cellpadding, cellspacing, bordercolor, bgcolor);
+        appendAttribute("class", className);
+    appendNumberAttribute("border", border);
+    appendNumberAttribute("cellpadding", cellpadding);
+    appendNumberAttribute("cellspacing", cellspacing);
+    appendColorAttribute("bordercolor", bordercolor);
+    appendColorAttribute("bgcolor", bgcolor);
+    append(">\r\n");
 }
 
 void HtmlPage::endTable()
@@ -304,10 +329,10 @@ void HtmlPage::beginRow(const char *className)
         endRow();
     rowOpen = 1;
     column = 0;
+    append("<tr");
     if (className)
-        appendf("<tr class=\"%s\">\r\n", className);
-    else
-        append("<tr>\r\n");
+        appendAttribute("class", className);
+    append(">\r\n");
 }
 
 void HtmlPage::endRow()
@@ -334,18 +359,19 @@ void HtmlPage::beginCell(int width, int height, const char *align, const char *v
         maxColumns = column;
     append("<td");
     if (width >= 0)
-        appendf(" width=\"%d\"", width);
+        appendNumberAttribute("width", width);
     if (height >= 0)
-        appendf(" height=\"%d\"", height);
+        appendNumberAttribute("height", height);
     if (align)
-        appendf(" align=\"%s\"", align);
+        appendAttribute("align", align);
     if (valign)
-        appendf(" valign=\"%s\"", valign);
+        appendAttribute("valign", valign);
     if (background)
-        appendf(" background=\"%s\"", background);
+        appendAttribute("background", background);
     if (className)
-        appendf(" class=\"%s\"", className);
-    appendf(" bgcolor=\"#%X\">\r\n", bgcolor);
+        appendAttribute("class", className);
+    appendColorAttribute("bgcolor", bgcolor);
+    append(">\r\n");
 }
 
 void HtmlPage::endCell()
@@ -373,21 +399,26 @@ void HtmlPage::endCellWrap(int n)
 
 void HtmlPage::image(const char *src, int width, int height, const char *href)
 {
-    char widthText[32] = "";
-    char heightText[32] = "";
+    if (href) {
+        append("<a href=\"");
+        append(href);
+        append("\">");
+    }
+    append("<img");
+    appendAttribute("src", src);
     if (width >= 0)
-        snprintf(widthText, sizeof widthText, " width=\"%d\"", width);
+        appendNumberAttribute("width", width);
     if (height >= 0)
-        snprintf(heightText, sizeof heightText, " height=\"%d\"", height);
-    if (href)
-        appendf("<a href=\"%s\"><img src=\"%s\"%s%s  border=\"0\"></a>", href, src, widthText, heightText);
-    else
-        appendf("<img src=\"%s\"%s%s>", src, widthText, heightText);
+        appendNumberAttribute("height", height);
+    append(href ? "  border=\"0\"></a>" : ">");
 }
 
 void HtmlPage::button(const char *onclick, const char *value)
 {
-    appendf("<button onclick=\"%s\" value=\"%s\">", onclick, value);
+    append("<button");
+    appendAttribute("onclick", onclick);
+    appendAttribute("value", value);
+    append(">");
 }
 
 void HtmlPage::endButton()
@@ -397,7 +428,9 @@ void HtmlPage::endButton()
 
 void HtmlPage::div(const char *align)
 {
-    appendf("<div align=\"%s\">", align);
+    append("<div");
+    appendAttribute("align", align);
+    append(">");
 }
 
 void HtmlPage::endDiv()
@@ -407,10 +440,10 @@ void HtmlPage::endDiv()
 
 void HtmlPage::paragraph(const char *className)
 {
+    append("<p");
     if (className)
-        appendf("<p class=\"%s\">", className);
-    else
-        append("<p>");
+        appendAttribute("class", className);
+    append(">");
 }
 
 void HtmlPage::endParagraph()

@@ -67,6 +67,9 @@ public:
     int bodyCapacity;
 
 private:
-    void appendf(const char *format, ...) __attribute__((format(printf, 2, 3)));
     void reserve(long extra);
+    void appendBytes(const char *text, unsigned long length);
+    void appendAttribute(const char *name, const char *value); // ` name="value"`
+    void appendNumberAttribute(const char *name, int value);
+    void appendColorAttribute(const char *name, unsigned color); // "#%X"
 };

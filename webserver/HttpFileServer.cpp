@@ -29,7 +29,7 @@ constexpr char kPasswordPage[] = "getpassword.html";
 constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
 constexpr char kRedirectTo[] = "重定向到";
 constexpr char kRedirectFormat[] = "http://%s/%s";
-constexpr char kIconFormat[] = "%s?act=getico";
+constexpr char kIconQuery[] = "?act=getico";
 constexpr char kDeleteFormat[] = "onDelete('%s?act=delete');";
 constexpr char kDeleteText[] = "Delete";
 constexpr char kCrossSite[] = "cross-site";
@@ -41,6 +41,13 @@ constexpr int kGroupPageSize = 1000000;
 constexpr char kTypeHtml[] = "text/html";
 constexpr char kParentEntry[] = "..";
 constexpr char kUploadTempFormat[] = "%s%s%s%d-%u";
+// Stand-ins for an entry's texts while its cell is cut into pieces.
+constexpr char kFirstMark = '\x01';
+constexpr char kLastMark = '\x04';
+constexpr char kMarkLink[] = "\x01";
+constexpr char kMarkPicture[] = "\x02";
+constexpr char kMarkText[] = "\x03";
+constexpr char kMarkScript[] = "\x04";
 
 struct NamedResource
 {
@@ -61,16 +68,6 @@ constexpr char kMulUploadName[] = "mulupload";
 constexpr char kMulUploadResource[] = "mulUpload.html";
 
 std::atomic<unsigned> uploadCounter{0};
-
-// name escaped for a URL, then for its place: 6 bytes per input byte is the most any needs.
-void urlOf(const char *name, const char *suffix, char *out, int capacity)
-{
-    char encoded[kTextSize * 3];
-    HtmlPage::escapeUrlPath(encoded, sizeof encoded, name);
-    char joined[kTextSize * 3 + 32];
-    snprintf(joined, sizeof joined, "%s%s", encoded, suffix);
-    HtmlPage::escapeHtml(out, capacity, joined);
-}
 
 } // namespace
 
@@ -324,45 +321,21 @@ int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, 
     return 1;
 }
 
-void HttpFileServer::addItemCell(HtmlPage &table, const char *entryName, int isFolder)
+void HttpFileServer::writeCell(HtmlPage &cell, const char *link, const char *picture,
+                               const char *text, const char *onclick, int isFolder)
 {
-    HtmlPage cell("", kCellPageSize);
     cell.beginTable(0, -1, -1, 0, 0, 0, kColorWhite, kColorWhite, nullptr, nullptr);
     cell.cellInRow(cellWidth, cellHeight, "center", "buttom", kColorWhite, nullptr);
-    char link[kTextSize * 6];
-    char picture[kTextSize * 6];
-    if (isFolder) {
-        urlOf(entryName, "/", link, sizeof link);
-        cell.image(kFolderPicture, iconWidth, iconHeight, link);
-    } else {
-        urlOf(entryName, "", link, sizeof link);
-        char encoded[kTextSize * 3];
-        HtmlPage::escapeUrlPath(encoded, sizeof encoded, entryName);
-        char icon[kTextSize * 3 + 16];
-        snprintf(icon, sizeof icon, kIconFormat, encoded);
-        HtmlPage::escapeHtml(picture, sizeof picture, icon);
-        cell.image(picture, iconWidth, iconHeight, link);
-    }
+    cell.image(isFolder ? kFolderPicture : picture, iconWidth, iconHeight, link);
     cell.endCellWrap(1);
     cell.cellInRow(cellWidth, 16, "center", "top", kColorWhite, nullptr);
-    char shortName[kTextSize];
-    snprintf(shortName, sizeof shortName, "%s", entryName);
-    cutToChars(shortName, kCellNameChars);
-    cell.appendEscaped(shortName);
+    cell.append(text);
     cell.endCellWrap(1);
     if (!isFolder) {
         cell.cellInRow(cellWidth, 16, nullptr, "top", kColorWhite, nullptr);
         cell.div("center");
         cell.paragraph("font1");
-        char encoded[kTextSize * 3];
-        HtmlPage::escapeUrlPath(encoded, sizeof encoded, entryName);
-        char script[kTextSize * 12];
-        HtmlPage::escapeJs(script, sizeof script, encoded);
-        char onclick[kTextSize * 12 + 32];
-        snprintf(onclick, sizeof onclick, kDeleteFormat, script);
-        char attribute[kTextSize * 72];
-        HtmlPage::escapeHtml(attribute, sizeof attribute, onclick);
-        cell.button(attribute, "");
+        cell.button(onclick, "");
         cell.append(kDeleteText);
         cell.endButton();
         cell.endParagraph();
@@ -370,7 +343,63 @@ void HttpFileServer::addItemCell(HtmlPage &table, const char *entryName, int isF
         cell.endCellWrap(1);
     }
     cell.endTable();
+}
+
+const HttpFileServer::CellPieces &HttpFileServer::cellPieces(int isFolder)
+{
+    // One cell is written with markers in place of the entry's texts and cut at them; every
+    // entry then costs a few copies instead of some sixty writes. Made again when a size changes.
+    CellPieces &pieces = cellCache[isFolder ? 1 : 0];
+    const int key[] = {iconWidth, iconHeight, cellWidth, cellHeight};
+    if (pieces.made && memcmp(pieces.key, key, sizeof key) == 0)
+        return pieces;
+    HtmlPage cell("", kCellPageSize);
+    char onclick[32];
+    snprintf(onclick, sizeof onclick, kDeleteFormat, kMarkScript);
+    writeCell(cell, kMarkLink, kMarkPicture, kMarkText, onclick, isFolder);
+    pieces = CellPieces();
+    memcpy(pieces.key, key, sizeof key);
+    pieces.made = true;
+    std::string segment;
+    for (const char *p = cell.body; *p; ++p) {
+        if (*p >= kFirstMark && *p <= kLastMark) {
+            pieces.segments.push_back(segment);
+            pieces.textOrder.push_back(*p - kFirstMark);
+            segment.clear();
+        } else {
+            segment += *p;
+        }
+    }
+    pieces.segments.push_back(segment);
+    return pieces;
+}
+
+void HttpFileServer::addItemCell(HtmlPage &table, const char *entryName, int isFolder)
+{
+    char values[4][kTextSize * 6 + 32]; // link, picture, text, script; each escaped for its place
+    char encoded[kTextSize * 3 + 32];
+    const int encodedLength = HtmlPage::escapeUrlPath(encoded, kTextSize * 3, entryName);
+    const int length = encodedLength > 0 ? encodedLength : 0;
+    char script[kTextSize * 6];
+    HtmlPage::escapeJs(script, sizeof script, encoded);
+    HtmlPage::escapeHtml(values[3], sizeof values[3], script);
+    memcpy(encoded + length, isFolder ? "/" : "", isFolder ? 2 : 1);
+    HtmlPage::escapeHtml(values[0], sizeof values[0], encoded);
+    memcpy(encoded + length, kIconQuery, sizeof kIconQuery);
+    HtmlPage::escapeHtml(values[1], sizeof values[1], encoded);
+    char shortName[kTextSize];
+    const size_t nameLength = strnlen(entryName, kTextSize - 1);
+    memcpy(shortName, entryName, nameLength);
+    shortName[nameLength] = 0;
+    cutToChars(shortName, kCellNameChars);
+    HtmlPage::escapeHtml(values[2], sizeof values[2], shortName);
+
+    const CellPieces &pieces = cellPieces(isFolder);
     table.cellInRow(cellWidth, cellHeight + 32, "center", nullptr, kColorWhite, nullptr);
-    table.append(cell.body);
+    for (size_t i = 0; i < pieces.segments.size(); ++i) {
+        table.append(pieces.segments[i].c_str());
+        if (i < pieces.textOrder.size())
+            table.append(values[pieces.textOrder[i]]);
+    }
     table.endCellWrap(pageWidth / cellWidth);
 }

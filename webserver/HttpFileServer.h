@@ -2,6 +2,9 @@
 
 #include "webserver/HttpServer.h"
 
+#include <string>
+#include <vector>
+
 class HtmlPage;
 
 constexpr int kPageWidth = 1000;
@@ -59,4 +62,18 @@ public:
     int cellHeight;
     int thumbWidth;
     int thumbHeight;
+
+private:
+    // One entry's cell, written with the HtmlPage writers from texts already escaped.
+    void writeCell(HtmlPage &cell, const char *link, const char *picture, const char *text,
+                   const char *onclick, int isFolder);
+    struct CellPieces
+    {
+        bool made = false;
+        int key[4] = {0, 0, 0, 0};      // the sizes the pieces were made with
+        std::vector<std::string> segments; // fixed text around the entry's texts
+        std::vector<int> textOrder;            // which text follows each segment
+    };
+    const CellPieces &cellPieces(int isFolder);
+    CellPieces cellCache[2]; // files, folders
 };

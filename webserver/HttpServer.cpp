@@ -146,7 +146,7 @@ int HttpServer::checkAccess(int, const char *, const char *, const char *, const
 
 void HttpServer::onSocketEvent(int socket, int event)
 {
-    memset(headers, 0, sizeof headers);
+    clearHeaders();
     if (event != kEventRead || !findConn(socket))
         return;
     if (!readHeaders(socket))
@@ -562,10 +562,19 @@ void HttpServer::getHeaderLine(char *out, const char *name)
     }
 }
 
+void HttpServer::clearHeaders()
+{
+    // Every text is read up to its first zero, so an emptied first byte clears a line.
+    for (char *line : headers)
+        line[0] = 0;
+}
+
 void HttpServer::parseQuery(char *path)
 {
-    memset(queryNames, 0, sizeof queryNames);
-    memset(queryValues, 0, sizeof queryValues);
+    for (int i = 0; i < kQueryPairs; ++i) {
+        queryNames[i][0] = 0;
+        queryValues[i][0] = 0;
+    }
     queryCount = 0;
     char *query = strchr(path, '?');
     if (!query)

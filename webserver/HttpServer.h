@@ -80,6 +80,7 @@ public:
     char extraHeaders[kExtraHeadersSize]; // lines for the next response, each ending CRLF
 
 protected:
+    void clearHeaders();
     int readHeaders(int socket);   // 1 / 0 (answered or closed)
     void handleGet(int socket);
     void handlePost(int socket);

@@ -1,6 +1,9 @@
 #include "WebServerFixture.h"
 
+#include "webserver/HtmlPage.h"
 #include "webserver/MsgClass.h"
+
+#include <algorithm>
 
 #include <QFileInfo>
 
@@ -195,7 +198,7 @@ TEST_F(FileServing, ListingEscapesNamesAndItsLinksWork)
     EXPECT_NE(page.body.find("&lt;img ..."), std::string::npos);
     const std::string link = "%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E.txt";
     EXPECT_NE(page.body.find("<a href=\"" + link + "\">"), std::string::npos);
-    EXPECT_NE(page.body.find("onclick=\"onDelete(&#39;" + link + "?act=delete&#39;);\""), std::string::npos);
+    EXPECT_NE(page.body.find("onclick=\"onDelete('" + link + "?act=delete');\""), std::string::npos);
     EXPECT_EQ(get("/" + link).body, "evil content");
     EXPECT_EQ(get("/it%27s%20%22odd%22%20%26%20%231%3F.txt").body, "odd content");
 }
@@ -213,4 +216,74 @@ TEST_F(FileServing, TenThousandEntriesAreListedWhole)
     EXPECT_EQ(cells, 10000);
     EXPECT_NE(page.body.find("f9999.txt?act=getico"), std::string::npos);
     EXPECT_NE(page.body.find("</html>"), std::string::npos);
+}
+
+TEST(ItemCell, FileAndFolderCellsAreWrittenExactly)
+{
+    HttpFileServer server;
+    HtmlPage table("", 1000);
+    table.beginTable(0, -1, -1, 0, 0, 0, 0xFFFFFF, 0xFFFFFF, nullptr, nullptr);
+    server.addItemCell(table, "sub", 1);
+    server.addItemCell(table, "a&b's report.txt", 0);
+    table.endTable();
+    const std::string expected =
+        "<table  border=\"0\" cellpadding=\"0\" cellspacing=\"0\" bordercolor=\"#FFFFFF\" bgcolor=\"#FFFFFF\">\r\n"
+        "<tr>\r\n"
+        "<td width=\"110\" height=\"142\" align=\"center\" bgcolor=\"#FFFFFF\">\r\n"
+        "<table  border=\"0\" cellpadding=\"0\" cellspacing=\"0\" bordercolor=\"#FFFFFF\" bgcolor=\"#FFFFFF\">\r\n"
+        "<tr>\r\n"
+        "<td width=\"110\" height=\"110\" align=\"center\" valign=\"buttom\" bgcolor=\"#FFFFFF\">\r\n"
+        "<a href=\"sub/\"><img src=\"/MAINRES/folder.jpg\" width=\"90\" height=\"90\"  border=\"0\"></a></td>\r\n"
+        "</tr>\r\n"
+        "<tr>\r\n"
+        "<td width=\"110\" height=\"16\" align=\"center\" valign=\"top\" bgcolor=\"#FFFFFF\">\r\n"
+        "sub</td>\r\n"
+        "</tr>\r\n"
+        "</table>\r\n"
+        "</td>\r\n"
+        "<td width=\"110\" height=\"142\" align=\"center\" bgcolor=\"#FFFFFF\">\r\n"
+        "<table  border=\"0\" cellpadding=\"0\" cellspacing=\"0\" bordercolor=\"#FFFFFF\" bgcolor=\"#FFFFFF\">\r\n"
+        "<tr>\r\n"
+        "<td width=\"110\" height=\"110\" align=\"center\" valign=\"buttom\" bgcolor=\"#FFFFFF\">\r\n"
+        "<a href=\"a%26b%27s%20report.txt\"><img src=\"a%26b%27s%20report.txt?act=getico\" width=\"90\" height=\"90\"  border=\"0\"></a></td>\r\n"
+        "</tr>\r\n"
+        "<tr>\r\n"
+        "<td width=\"110\" height=\"16\" align=\"center\" valign=\"top\" bgcolor=\"#FFFFFF\">\r\n"
+        "a&amp;b&#39;s...</td>\r\n"
+        "</tr>\r\n"
+        "<tr>\r\n"
+        "<td width=\"110\" height=\"16\" valign=\"top\" bgcolor=\"#FFFFFF\">\r\n"
+        "<div align=\"center\"><p class=\"font1\"><button onclick=\"onDelete('a%26b%27s%20report.txt?act=delete');\" value=\"\">Delete</button></p></div></td>\r\n"
+        "</tr>\r\n"
+        "</table>\r\n"
+        "</td>\r\n"
+        "</tr>\r\n"
+        "</table>\r\n";
+    EXPECT_EQ(std::string(table.body), expected);
+}
+
+TEST(ItemCell, TenEntriesMakeARowOfNineAndARowOfOneWithEightEmptyCells)
+{
+    HttpFileServer server;
+    HtmlPage first("", 1000);
+    server.addItemCell(first, "before.jpg", 0);
+    server.iconWidth = 80; // sizes changed after a first cell are taken up at once
+    HtmlPage table("", 1000);
+    table.beginTable(0, -1, -1, 0, 0, 0, 0xFFFFFF, 0xFFFFFF, nullptr, nullptr);
+    for (int i = 0; i < 10; ++i)
+        server.addItemCell(table, ("p" + std::to_string(i) + ".jpg").c_str(), 0);
+    table.endTable();
+    const std::string body = table.body;
+    EXPECT_EQ(std::count(body.begin(), body.end(), '\x01'), 0);
+    size_t rows = 0;
+    for (size_t at = body.find("<td width=\"110\" height=\"142\""); at != std::string::npos; at = body.find("<td width=\"110\" height=\"142\"", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 10u);
+    const std::string empty = "<td bgcolor=\"#FFFFFF\">\r\n</td>\r\n";
+    size_t empties = 0;
+    for (size_t at = body.find(empty); at != std::string::npos; at = body.find(empty, at + 1))
+        ++empties;
+    EXPECT_EQ(empties, 8u);
+    EXPECT_NE(body.find("<img src=\"p9.jpg?act=getico\" width=\"80\" height=\"90\""), std::string::npos);
+    EXPECT_EQ(body.find("width=\"90\" height=\"90\""), std::string::npos);
 }
