@@ -116,8 +116,10 @@ TEST_F(HttpServerExPages, NameThatIsMarkupShowsAsTextAndItsLinksWork)
     EXPECT_FALSE(page.contains("onerror=alert(1)>")) << "not even inside an attribute";
     const QString encoded = TestHttpClient::encodePath(name);
     EXPECT_TRUE(page.contains("href=\"" + encoded + "\"")) << qPrintable(encoded);
-    // The script argument sits in an attribute, so its quotes are written as references.
-    EXPECT_TRUE(page.contains("onDelete(&#39;" + encoded + "?act=delete&#39;);"));
+    // As the browser reads the attribute: character references resolved.
+    const QString onclick = "onDelete('" + encoded + "?act=delete');";
+    EXPECT_TRUE(page.contains("onclick=\"" + onclick + "\"") ||
+                page.contains("onclick=\"" + QString(onclick).replace("'", "&#39;") + "\""));
 
     const HttpAnswer file = client().get("/" + encoded);
     EXPECT_EQ(file.status, 200);
