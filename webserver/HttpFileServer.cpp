@@ -37,8 +37,6 @@ constexpr char kFetchSiteHeader[] = "Sec-Fetch-Site";
 constexpr char kHostHeader[] = "Host";
 constexpr unsigned kListBorderColor = 0xEEEEEE;
 constexpr int kListPageSize = 300000;
-constexpr int kGroupPageSize = 1000000;
-constexpr char kTypeHtml[] = "text/html";
 constexpr char kParentEntry[] = "..";
 constexpr char kUploadTempFormat[] = "%s%s%s%d-%u";
 // Stand-ins for an entry's texts while its cell is cut into pieces.
@@ -98,28 +96,16 @@ int HttpFileServer::listFolder(int socket, const char *folderPath, const char *f
     (void)filter;
     std::error_code error;
     HtmlPage page("", kListPageSize);
-    HtmlPage group("", kGroupPageSize);
-    group.beginTable(0, -1, -1, 0, 0, 0, kColorWhite, kColorWhite, nullptr, nullptr);
-    addItemCell(group, kParentEntry, 1);
+    page.beginTable(0, pageWidth, -1, 0, 0, 0, kColorWhite, kListBorderColor, nullptr, nullptr);
+    addItemCell(page, kParentEntry, 1);
     for (std::filesystem::directory_iterator it(folderPath, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        addItemCell(group, name.c_str(), it->is_directory(typeError) ? 1 : 0);
+        addItemCell(page, name.c_str(), it->is_directory(typeError) ? 1 : 0);
     }
-    group.endTable();
-    page.beginTable(0, pageWidth, -1, 0, 0, 0, kColorWhite, kListBorderColor, nullptr, nullptr);
-    page.beginRow(nullptr);
-    page.beginCell(-1, -1, "left", nullptr, kColorWhite, nullptr, nullptr);
-    page.append(group.body);
-    page.endCell();
-    page.endRow();
     page.endTable();
-    char *text = page.render();
-    const long length = long(strlen(text));
-    if (sendHeader(socket, length, kTypeHtml, ""))
-        sendAll(socket, text, length);
-    free(text);
+    sendPage(socket, page);
     if (findConn(socket))
         handleEvent(socket, kEventClose);
     return 1;
@@ -354,8 +340,10 @@ const HttpFileServer::CellPieces &HttpFileServer::cellPieces(int isFolder)
     if (pieces.made && memcmp(pieces.key, key, sizeof key) == 0)
         return pieces;
     HtmlPage cell("", kCellPageSize);
-    char onclick[32];
-    snprintf(onclick, sizeof onclick, kDeleteFormat, kMarkScript);
+    char script[32];
+    snprintf(script, sizeof script, kDeleteFormat, kMarkScript);
+    char onclick[64]; // the whole call escaped for the attribute, quotes included
+    HtmlPage::escapeHtml(onclick, sizeof onclick, script);
     writeCell(cell, kMarkLink, kMarkPicture, kMarkText, onclick, isFolder);
     pieces = CellPieces();
     memcpy(pieces.key, key, sizeof key);

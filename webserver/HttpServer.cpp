@@ -484,6 +484,16 @@ int HttpServer::sendTextPage(int socket, const char *title, const char *text)
     return ok;
 }
 
+int HttpServer::sendPage(int socket, HtmlPage &page)
+{
+    // Head, body and tail go out one after another: a large listing is not copied once more.
+    const long headLength = long(strlen(page.head));
+    const long tailLength = long(strlen(page.tail));
+    return sendHeader(socket, headLength + page.bodyLength + tailLength, kTypeHtml, "") &&
+           sendAll(socket, page.head, headLength) && sendAll(socket, page.body, page.bodyLength) &&
+           sendAll(socket, page.tail, tailLength);
+}
+
 int HttpServer::sendFile(int socket, const char *path)
 {
     if (!path || !path[0])

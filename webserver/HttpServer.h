@@ -3,6 +3,7 @@
 #include "webserver/NetClass.h"
 
 struct FormPart;
+class HtmlPage;
 
 constexpr int kHeaderLines = 164;
 constexpr int kTextSize = 1000;     // names, paths, header lines, query texts
@@ -52,6 +53,8 @@ public:
     int sendRedirect(int socket, const char *url);            // 302, empty page body
     int sendTextPage(int socket, const char *title, const char *text); // text is HTML
     int sendFile(int socket, const char *path);               // closes the connection after
+    // sendHeader ("text/html", no charset) and the page's head, body and tail, without render().
+    int sendPage(int socket, HtmlPage &page);
     // Adds one header line (no CRLF) to the next status line or header sent. 1 / 0 when full.
     int addResponseHeader(const char *line);
 

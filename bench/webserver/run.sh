@@ -175,6 +175,20 @@ mf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" 
 nf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$nt")
 echo "1,000 uploads of 4 KiB: marlow $mf files/s, nginx PUT $nf files/s; ratio $(ratio "$mf" "$nf") (goal >= 1.0)"
 rm -rf "$files/up4k" "$files/nup4k"
+# The same uploads each into a folder of its own: the folder page that answers every upload
+# stays small, so this shows the request path without the growing listing.
+spread_config="$work/marlow-4k-spread.curl"
+: > "$spread_config"
+for i in $(seq 1 "$SMALL_FILES"); do
+  mkdir -p "$files/spread/d$i"
+  [ "$i" = 1 ] || echo next >> "$spread_config"
+  printf 'url = "http://127.0.0.1:%s/spread/d%s/"\nform = "file=@%s"\nheader = "Expect:"\noutput = "/dev/null"\nsilent\n' \
+    "$marlow_port" "$i" "$work/small/f$i.bin" >> "$spread_config"
+done
+start=$(now); curl -K "$spread_config"; st=$(python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$(now)")
+sf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$st")
+echo "  the same into 1,000 folders (each answer lists one file): marlow $sf files/s; ratio to nginx PUT $(ratio "$sf" "$nf")"
+rm -rf "$files/spread"
 
 # --- folder pages ---
 list_time() {

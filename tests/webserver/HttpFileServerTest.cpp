@@ -198,7 +198,7 @@ TEST_F(FileServing, ListingEscapesNamesAndItsLinksWork)
     EXPECT_NE(page.body.find("&lt;img ..."), std::string::npos);
     const std::string link = "%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E.txt";
     EXPECT_NE(page.body.find("<a href=\"" + link + "\">"), std::string::npos);
-    EXPECT_NE(page.body.find("onclick=\"onDelete('" + link + "?act=delete');\""), std::string::npos);
+    EXPECT_NE(page.body.find("onclick=\"onDelete(&#39;" + link + "?act=delete&#39;);\""), std::string::npos);
     EXPECT_EQ(get("/" + link).body, "evil content");
     EXPECT_EQ(get("/it%27s%20%22odd%22%20%26%20%231%3F.txt").body, "odd content");
 }
@@ -253,7 +253,7 @@ TEST(ItemCell, FileAndFolderCellsAreWrittenExactly)
         "</tr>\r\n"
         "<tr>\r\n"
         "<td width=\"110\" height=\"16\" valign=\"top\" bgcolor=\"#FFFFFF\">\r\n"
-        "<div align=\"center\"><p class=\"font1\"><button onclick=\"onDelete('a%26b%27s%20report.txt?act=delete');\" value=\"\">Delete</button></p></div></td>\r\n"
+        "<div align=\"center\"><p class=\"font1\"><button onclick=\"onDelete(&#39;a%26b%27s%20report.txt?act=delete&#39;);\" value=\"\">Delete</button></p></div></td>\r\n"
         "</tr>\r\n"
         "</table>\r\n"
         "</td>\r\n"
