@@ -18,9 +18,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 #ifdef MARLOW_HAVE_GALLERY
-int runGallery(int argc, char **argv);
+#include "ui/gallery/Gallery.h"
 #endif
 
 namespace {
@@ -66,15 +67,26 @@ void handOver(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    const bool display = haveDisplay();
+    if (!display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (hasOption(argc, argv, kGalleryOption)) {
 #ifdef MARLOW_HAVE_GALLERY
-        return runGallery(argc, argv);
+        // The gallery reads its own options; ours is not one of them.
+        std::vector<char *> rest;
+        for (int i = 0; i < argc; ++i) {
+            if (qstrcmp(argv[i], kGalleryOption) != 0)
+                rest.push_back(argv[i]);
+        }
+        int restCount = int(rest.size());
+        rest.push_back(nullptr);
+        return runGallery(restCount, rest.data());
 #else
         fprintf(stderr, "marlow: this build has no gallery\n");
         return 2;
 #endif
     }
-    const bool headless = hasOption(argc, argv, kHeadlessOption) || !haveDisplay();
+    const bool headless = hasOption(argc, argv, kHeadlessOption) || !display;
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
