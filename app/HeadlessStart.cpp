@@ -59,6 +59,7 @@ void HeadlessStart::netFinded(const QString &address)
     // The address line alone on its line, at once: scripts wait for it.
     fprintf(stdout, "%s\n", address.toUtf8().constData());
     fflush(stdout);
+    emit listening(address);
 }
 
 void HeadlessStart::netNotFind()

@@ -35,6 +35,7 @@ public:
     QString m_ipString;   // the address line while the server is on
 
 signals:
+    void listening(const QString &address); // the address line is out
     void finished(int exitCode);
 
 private:

@@ -210,9 +210,17 @@ void LanternAppDelegate::applicationWillEnterForeground()
 
 void LanternAppDelegate::waitAtNet()
 {
+    // One server thread at a time: a second would wait on the main thread we would block.
+    if (m_serverRunning.exchange(true)) {
+        systemLog(QStringLiteral("waitAtNet: the server thread is already running"));
+        return;
+    }
     // A thread from an earlier start has posted its last notification and is ending.
     joinServerThread();
-    m_serverThread = std::thread([this] { showWait(); });
+    m_serverThread = std::thread([this] {
+        showWait();
+        m_serverRunning = false;
+    });
 }
 
 void LanternAppDelegate::joinServerThread()

@@ -68,4 +68,5 @@ private:
 
     httpServerEx *m_server; // the process-wide server object, owned by the process entry
     std::thread m_serverThread;
+    std::atomic<bool> m_serverRunning{false}; // set by waitAtNet, cleared by the thread's end
 };
