@@ -141,6 +141,12 @@ describe('Wi-Fi transfer in a browser', () => {
     assert.equal(await page.locator('a[href="locked/"]').count(), 1);
     assert.ok((await page.locator('td.rowTitle').allTextContents()).map((t) => t.trim()).includes('Folder'));
     await shoot(page, 'listing');
+
+    // Upload without a file: the page asks for one and stays.
+    page.expectConfirm = { accept: true, messages: [] };
+    await page.click('#quickUpload');
+    assert.deepEqual(page.expectConfirm.messages, ['Please select the file to upload']);
+    assert.equal(page.url(), base);
     await page.context().close();
   });
 
