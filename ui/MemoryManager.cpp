@@ -2,6 +2,13 @@
 
 #include "ui/CustomizeViewController.h"
 
+MemoryManager::~MemoryManager()
+{
+    for (const Entry &e : m_screens)
+        if (e.screen && e.screen->m_memoryManager == this)
+            e.screen->m_memoryManager = nullptr;
+}
+
 void MemoryManager::add(CustomizeViewController *screen, const QString &identifier)
 {
     remove(screen);

@@ -11,6 +11,12 @@ class CustomizeViewController;
 class MemoryManager
 {
 public:
+    MemoryManager() = default;
+    // Screens still registered forget this manager.
+    ~MemoryManager();
+    MemoryManager(const MemoryManager &) = delete;
+    MemoryManager &operator=(const MemoryManager &) = delete;
+
     void add(CustomizeViewController *screen, const QString &identifier);
     void remove(CustomizeViewController *screen);
     CustomizeViewController *screen(const QString &identifier) const;
