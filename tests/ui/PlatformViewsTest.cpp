@@ -290,3 +290,44 @@ TEST_F(PlatformViewsTest, PagingScrollViewEndsADragOnTheNearestPageAndZooms)
     EXPECT_EQ(scroll->zoomScale(), 4.0f);
     EXPECT_EQ(scroll->contentSize(), QSize(400, 200));
 }
+
+TEST_F(PlatformViewsTest, NavigationBarShowsTitleViewAndHides)
+{
+    auto *root = new ViewController;
+    root->setTitle("Wi-Fi");
+    auto *nav = new NavigationController(root);
+    window->setRootViewController(nav);
+    showWindow();
+    EXPECT_EQ(nav->navigationBar()->titleText(), "Wi-Fi");
+    auto *address = new Label;
+    address->setText("Http://192.168.1.20:8080");
+    address->resize(200, 30);
+    root->navigationItem()->setTitleView(address);
+    EXPECT_EQ(address->parentWidget(), nav->navigationBar());
+    EXPECT_TRUE(address->isVisible());
+    EXPECT_EQ(address->geometry().left(), 60);
+    root->navigationItem()->setTitleView(nullptr);
+    EXPECT_EQ(nav->navigationBar()->titleText(), "Wi-Fi");
+
+    nav->setNavigationBarHidden(true);
+    EXPECT_FALSE(nav->navigationBar()->isVisible());
+    EXPECT_EQ(root->geometry(), QRect(0, 0, 320, 480));
+}
+
+TEST_F(PlatformViewsTest, TabletFormSheetSitsInTheMiddleAndPhoneCoversTheWindow)
+{
+    for (int idiom : {Idiom::kPhone, Idiom::kTablet}) {
+        useIdiom(idiom);
+        auto *root = new ViewController;
+        window->setRootViewController(root);
+        showWindow();
+        auto *sheet = new ViewController;
+        sheet->setModalPresentationStyle(ViewController::FormSheet);
+        root->presentModalViewController(sheet, false);
+        EXPECT_EQ(root->isShown(), idiom == Idiom::kTablet) << idiom; // a full cover hides the screen below
+        EXPECT_EQ(sheet->geometry(), idiom == Idiom::kPhone ? QRect(0, 0, 320, 480) : QRect(114, 202, 540, 620));
+        sheet->dismissModalViewControllerAnimated(false);
+        EXPECT_TRUE(root->isShown());
+        EXPECT_EQ(root->modalViewController(), nullptr);
+    }
+}
