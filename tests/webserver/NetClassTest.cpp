@@ -5,6 +5,8 @@
 #include "webserver/HttpFileServer.h"
 #include "webserver/NetClass.h"
 
+#include <QByteArray>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -147,6 +149,14 @@ TEST(NetClassLayer, PollStepAcceptsAndFillsTheRecord)
         EXPECT_EQ(server.maxSocket, std::max(server.maxSocket, record.socket));
     }
     EXPECT_EQ(clients, 1);
+    // The listening record keeps the start of its last line: the accept.
+    const NetConn *listening = nullptr;
+    for (const NetConn &record : server.connections)
+        if (record.socket != 0 && record.kind == kConnListening)
+            listening = &record;
+    ASSERT_NE(listening, nullptr);
+    EXPECT_EQ(strlen(listening->lastLog), 31u);
+    EXPECT_NE(std::string(listening->lastLog).find("] 127.0.0.1 come in,socket: "), std::string::npos);
     char out[8];
     EXPECT_EQ(server.sendAll(9999, "x", 1), 0);
     EXPECT_EQ(server.readUntil(9999, out, sizeof out, "\n"), -1);
@@ -264,4 +274,21 @@ TEST(NetClassLayer, UploadCountingReportsDoneWhenRecordIsFreed)
     EXPECT_EQ(numbers.front(), 5);
     EXPECT_EQ(numbers.back(), 7);
     EXPECT_EQ(messages.entries().back().text, "upload.bin");
+}
+
+TEST(NetClassLayer, IdleTimeOutComesFromTheSetting)
+{
+    struct Case
+    {
+        const char *value;
+        int expectedMs;
+    };
+    const Case cases[] = {{"", kDefaultIdleTimeoutMs}, {"5", 5000}, {"0.5", 500}, {"nonsense", kDefaultIdleTimeoutMs}};
+    const QByteArray previous = qgetenv("MARLOW_CLIENT_TIMEOUT");
+    for (const Case &c : cases) {
+        qputenv("MARLOW_CLIENT_TIMEOUT", c.value);
+        NetClass server;
+        EXPECT_EQ(server.idleTimeoutMs, c.expectedMs) << c.value;
+    }
+    qputenv("MARLOW_CLIENT_TIMEOUT", previous);
 }
