@@ -23,9 +23,9 @@ namespace {
 const QString kFormTitle = QStringLiteral("Form");
 
 // A form with every kind of row, pushed (so without Cancel).
-DlgCommonEnter *makeForm()
+DlgCommonEnter *makeForm(QWidget *owner)
 {
-    auto *form = new DlgCommonEnter(TableView::Grouped);
+    auto *form = new DlgCommonEnter(TableView::Grouped, owner);
     form->pust_t = 1;
     form->setTitle(localizedString(kFormTitle));
     form->tabBarItem()->setImage(Images::resourceImage(QStringLiteral("folderLock.png")));
@@ -64,20 +64,20 @@ int runGallery(int argc, char **argv)
 
     Window window;
     window.setWindowTitle(localizedString(QStringLiteral("Gallery")));
-    auto *controls = new GalleryControls;
-    auto *controlsStack = new NavigationController(controls);
+    auto *controls = new GalleryControls(&window);
+    auto *controlsStack = new NavigationController(controls, &window);
     controlsStack->setToolbarHidden(false);
     controlsStack->tabBarItem()->setTitle(controls->title());
     controlsStack->tabBarItem()->setImage(controls->tabBarItem()->image());
-    DlgCommonEnter *form = makeForm();
-    auto *formStack = new NavigationController(form);
+    DlgCommonEnter *form = makeForm(&window);
+    auto *formStack = new NavigationController(form, &window);
     formStack->tabBarItem()->setTitle(form->title());
     formStack->tabBarItem()->setImage(form->tabBarItem()->image());
-    auto *table = new GalleryTable;
-    auto *tableStack = new NavigationController(table);
+    auto *table = new GalleryTable(&window);
+    auto *tableStack = new NavigationController(table, &window);
     tableStack->tabBarItem()->setTitle(table->title());
     tableStack->tabBarItem()->setImage(table->tabBarItem()->image());
-    auto *tabs = new TabBarController;
+    auto *tabs = new TabBarController(&window);
     tabs->setViewControllers({controlsStack, formStack, tableStack});
     tabs->setSelectedIndex(parser.value(page).toInt());
     window.setRootViewController(tabs);

@@ -94,7 +94,7 @@ void GalleryControls::addRow(int row, const QString &leftId, const QString &righ
 
 QWidget *GalleryControls::makePages()
 {
-    auto *pages = new ScrollView;
+    auto *pages = new ScrollView(m_customizeView);
     pages->setPagingEnabled(true);
     pages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -134,11 +134,11 @@ void GalleryControls::viewDidLoad()
     addRow(1, kButton, kCheck);
 
     v->addSwitch(kSwitch, r, true);
-    v->addOtherView(kSegments, r, new SegmentedControl({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+    v->addOtherView(kSegments, r, new SegmentedControl({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}, v));
     static_cast<SegmentedControl *>(v->getItemByIdentifier(kSegments)->obj.data())->setSelectedSegmentIndex(0);
     addRow(2, kSwitch, kSegments);
 
-    auto *slider = new Slider;
+    auto *slider = new Slider(v);
     slider->setValue(0.35f);
     v->addOtherView(kSlider, r, slider);
     addRow(3, kSlider, QString());
@@ -224,7 +224,7 @@ void GalleryControls::open(const QString &what)
         CVCMenuShowFromRect(m_customizeView->getItemByIdentifier(kButton)->obj->geometry(), m_customizeView,
                             QStringLiteral("Do you want to delete the selected items?"), 0);
     } else if (what == kShowPopover) {
-        auto *content = new CustomizeViewController;
+        auto *content = new CustomizeViewController(this);
         content->setContentSizeForViewInPopover(QSize(320, 200));
         content->view();
         content->m_customizeView->setBackgroundColor(Qt::white);
