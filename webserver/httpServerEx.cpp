@@ -18,6 +18,7 @@
 #include <chrono>
 #include <dirent.h>
 #include <limits.h>
+#include <memory>
 #include <random>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,6 +41,11 @@ constexpr char kPasswordField[] = "textfield";
 constexpr char kHtmlType[] = "text/html";
 constexpr char kJpegType[] = "image/jpeg";
 constexpr char kParentEntry[] = "..";
+constexpr char kMethodPost[] = "POST";
+constexpr char kUploadClass[] = "upload";
+constexpr char kRowTitleClass[] = "rowTitle";
+constexpr char kAlignLeft[] = "left";
+constexpr char kAlignRight[] = "right";
 
 constexpr unsigned kTableYellow = 0xFFFF00;
 constexpr unsigned kBorderGrey = 0xEEEEEE;
@@ -174,15 +180,15 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
 {
     std::vector<std::string> groups[GroupCount];
     groups[GroupFolder].push_back(kParentEntry);
-    if (DIR *dir = opendir(folderPath)) {
-        while (struct dirent *entry = readdir(dir)) {
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folderPath), closedir);
+    if (dir) {
+        while (struct dirent *entry = readdir(dir.get())) {
             const char *entryName = entry->d_name;
             if (strcmp(entryName, ".") == 0 || strcmp(entryName, "..") == 0 || isHidden(entryName))
                 continue;
             const std::string full = std::string(folderPath) + entryName;
             groups[isDirectory(full.c_str()) ? GroupFolder : groupOf(entryName)].push_back(entryName);
         }
-        closedir(dir);
     }
 
     HtmlPage page("", kListPageSize);
@@ -194,7 +200,7 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
     page.cellInRow(-1, kSpacerHeight, nullptr, nullptr, kUploadBlue, nullptr);
     page.endCell();
     page.beginRow(nullptr);
-    page.beginCell(-1, -1, nullptr, nullptr, kUploadBlue, nullptr, "upload");
+    page.beginCell(-1, -1, nullptr, nullptr, kUploadBlue, nullptr, kUploadClass);
     if (bundlePath(kUploadFragment, path))
         page.appendFile(path);
     page.endCell();
@@ -202,7 +208,7 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
 
     page.beginTable(0, pageWidth, -1, 0, 0, 0, kTableYellow, kBorderGrey, nullptr, nullptr);
     page.beginRow(nullptr);
-    page.beginCell(-1, -1, "right", nullptr, kUploadBlue, nullptr, "upload");
+    page.beginCell(-1, -1, kAlignRight, nullptr, kUploadBlue, nullptr, kUploadClass);
     char note[kTextSize];
     snprintf(note, sizeof note, kTestedBrowsers, localized("Tested browser").c_str());
     page.append(note);
@@ -220,11 +226,11 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
             continue;
         page.beginTable(0, pageWidth, -1, 0, 0, 0, kColorWhite, kBorderGrey, nullptr, nullptr);
         page.beginRow(nullptr);
-        page.beginCell(-1, -1, "left", nullptr, kUploadBlue, nullptr, "rowTitle");
+        page.beginCell(-1, -1, kAlignLeft, nullptr, kUploadBlue, nullptr, kRowTitleClass);
         page.append(kGroupTitles[g]);
         page.endCell();
         page.beginRow(nullptr);
-        page.beginCell(-1, -1, "left", nullptr, kColorWhite, nullptr, nullptr);
+        page.beginCell(-1, -1, kAlignLeft, nullptr, kColorWhite, nullptr, nullptr);
         HtmlPage group("", kGroupPageSize);
         group.beginTable(0, -1, -1, 0, 0, 0, kColorWhite, kColorWhite, nullptr, nullptr);
         for (const std::string &entry : groups[g])
@@ -491,7 +497,7 @@ int httpServerEx::checkAccess(int socket, const char *fullPath, const char *fold
         if (!isUnlocked(locks[i]))
             firstLocked = i;
     }
-    const int isPost = strcmp(method, "POST") == 0;
+    const int isPost = strcmp(method, kMethodPost) == 0;
     if (firstLocked < 0) {
         // Unlocked: the locked folder's own page lists at once instead of asking again, so the
         // redirect after a delete and the ".." links land on the listing.
