@@ -155,6 +155,18 @@ TEST_F(HttpServerExLock, AfterFiveWrongGuessesEvenTheRightPasswordWaits)
         localizedString("Too many wrong passwords. Please wait a moment and try again.")));
 }
 
+TEST_F(HttpServerExLock, TheDelayHoldsOnlyTheGuessingAddress)
+{
+    server->passwordDelayMs = kMaxPasswordDelayMs;
+    for (int i = 0; i < kGuessesBeforeDelay; ++i)
+        unlock("/safe/index.html", "guess");
+    TestHttpClient neighbour(port);
+    neighbour.setSourceAddress("127.0.0.2");
+    const HttpAnswer answer = neighbour.post("/safe/index.html", {{"textfield", "", kPassword}});
+    EXPECT_FALSE(answer.header("Set-Cookie").isEmpty());
+    EXPECT_TRUE(text(answer.body).contains("secret.txt"));
+}
+
 TEST_F(HttpServerExLock, FourWrongGuessesCostNothing)
 {
     server->passwordDelayMs = kMaxPasswordDelayMs;

@@ -32,6 +32,13 @@ HttpAnswer TestHttpClient::raw(const QByteArray &request)
     UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid())
         return answer;
+    if (m_source) {
+        sockaddr_in source = {};
+        source.sin_family = AF_INET;
+        if (inet_pton(AF_INET, m_source, &source.sin_addr) != 1 ||
+            bind(fd.get(), reinterpret_cast<sockaddr *>(&source), sizeof source) != 0)
+            return answer;
+    }
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(quint16(m_port));

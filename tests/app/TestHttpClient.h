@@ -20,6 +20,8 @@ class TestHttpClient
 {
 public:
     explicit TestHttpClient(int port) : m_port(port) {}
+    // Connects from this loopback address (e.g. "127.0.0.2") instead of 127.0.0.1.
+    void setSourceAddress(const char *address) { m_source = address; }
 
     HttpAnswer get(const QString &target, const QList<QByteArray> &headers = {});
     // A multipart form; each field is (name, file name or "" for a plain field, data).
@@ -37,4 +39,5 @@ public:
 
 private:
     int m_port;
+    const char *m_source = nullptr;
 };
