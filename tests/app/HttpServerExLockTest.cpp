@@ -3,6 +3,7 @@
 #include "ServerFixture.h"
 
 #include "platform/Localizer.h"
+#include "platform/Settings.h"
 
 #include <QRegularExpression>
 
@@ -54,6 +55,19 @@ TEST_F(HttpServerExLock, WrongPasswordShowsTheLocalizedError)
     EXPECT_TRUE(isPasswordPage(answer));
     EXPECT_TRUE(text(answer.body).contains(localizedString("Password error!")));
     EXPECT_TRUE(answer.header("Set-Cookie").isEmpty());
+}
+
+TEST_F(HttpServerExLock, PagesSpeakTheLanguageOfTheLocalization)
+{
+    qputenv("MARLOW_LANGUAGE", "zh-Hans");
+    Settings::reload();
+    const QString folderPage = text(client().get("/").body);
+    const QString wrong = text(unlock("/safe/index.html", "guess").body);
+    qunsetenv("MARLOW_LANGUAGE");
+    Settings::reload();
+    EXPECT_TRUE(folderPage.contains(QString::fromUtf8("快速上传")));
+    EXPECT_TRUE(wrong.contains(QString::fromUtf8("密码错误！")));
+    EXPECT_TRUE(wrong.contains(QString::fromUtf8("请输入密码")));
 }
 
 TEST_F(HttpServerExLock, RightPasswordListsTheFolderAndSetsAnHttpOnlyCookie)
