@@ -16,6 +16,7 @@ readonly REPEATS=5
 readonly IDLE_SECONDS=10
 readonly CONNECTIONS=15
 readonly CONNECTION_UPLOAD=$((8 * 1024 * 1024))
+readonly RAW_BUFFER=1048576 # socat's copy buffer, as large as the server's chunks
 
 build=$(cd "${1:-build}" && pwd)
 server="$build/bench/marlow-bench-server"
@@ -111,6 +112,7 @@ mkdir -p "$files/list$LIST_BIG" "$files/list$LIST_SMALL" "$files/up" "$files/nup
 (cd "$files/list$LIST_SMALL" && seq -f "entry %05g.txt" 1 "$LIST_SMALL" | xargs -d '\n' touch)
 for i in $(seq 1 "$SMALL_FILES"); do head -c "$SMALL_SIZE" /dev/urandom > "$work/small/f$i.bin"; done
 head -c "$CONNECTION_UPLOAD" /dev/urandom > "$work/conn.bin"
+sync # no write-back of the new files during the measurements
 
 start_marlow
 start_nginx
@@ -136,14 +138,14 @@ upload_nginx() {
 upload_raw() {
   local port; port=$(free_port)
   rm -f "$work/raw.bin"
-  socat -u "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr" "CREATE:$work/raw.bin" &
+  socat -u -b "$RAW_BUFFER" "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr" "CREATE:$work/raw.bin" &
   local receiver=$!
   for _ in $(seq 1 200); do
     ss -ltnH "sport = :$port" | grep -q LISTEN && break
     sleep 0.02
   done
   local start; start=$(now)
-  socat -u "OPEN:$files/big.bin" "TCP:127.0.0.1:$port"
+  socat -u -b "$RAW_BUFFER" "OPEN:$files/big.bin" "TCP:127.0.0.1:$port"
   wait "$receiver"
   python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$(now)"
 }
