@@ -39,6 +39,8 @@ constexpr unsigned kListBorderColor = 0xEEEEEE;
 constexpr int kListPageSize = 300000;
 constexpr char kParentEntry[] = "..";
 constexpr char kUploadTempFormat[] = "%s%s%s%d-%u";
+constexpr int kNumberRoom = 16;     // " 123456789" before the extension of a free name
+constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
 // Stand-ins for an entry's texts while its cell is cut into pieces.
 constexpr char kFirstMark = '\x01';
 constexpr char kLastMark = '\x04';
@@ -259,8 +261,8 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
         return readAndDiscard(socket, terminator) ? 1 : -1;
     char target[kTextSize];
     const int n = snprintf(target, sizeof target, "%s%s%s", rootPath, folder, fileName);
-    if (n < 0 || n >= kTextSize)
-        return -1;
+    if (n < 0 || n >= kTextSize - kNumberRoom)
+        return -1; // no room left for a numbered free name
     uniqueName(target);
     uploadStart(socket, -1, target);
     // Written under a temporary name first: an upload that breaks off leaves nothing behind.
@@ -271,8 +273,9 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
         unlink(temporary);
         return -1;
     }
+    int attempts = 0;
     while (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) != 0) {
-        if (errno != EEXIST) {
+        if (errno != EEXIST || ++attempts > kRenameAttempts) {
             unlink(temporary);
             return -1;
         }

@@ -172,3 +172,22 @@ TEST_F(Uploads, SeventeenthHeldPartClosesTheConnection)
         held += call.what == "field" ? 1 : 0;
     EXPECT_EQ(held, 16);
 }
+
+TEST_F(Uploads, NameWithoutRoomForANumberIsRefusedNotLooped)
+{
+    std::string folder;
+    while (root.size() + folder.size() < 780)
+        folder += std::string(60, 'd') + "/";
+    QDir().mkpath(QString::fromStdString(root + folder));
+    const std::string name = std::string(200, 'n') + ".txt";
+    start();
+    TestClient client(port());
+    client.send(postRequest("/" + folder, {{"f", name, "x"}}));
+    EXPECT_EQ(client.readAll(), "");
+    EXPECT_EQ(entries(folder), QStringList());
+    // A name that fits is stored twice under free names.
+    const std::string fits = std::string(100, 'k') + ".txt";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(exchange(port(), postRequest("/", {{"f", fits, "y"}})).status, 200);
+    EXPECT_EQ(entries("").size(), 3);
+}
