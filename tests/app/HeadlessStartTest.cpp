@@ -1,5 +1,6 @@
 // The server thread as the delegate runs it: switched on as the Wi-Fi page does, stopped by
 // clearing the run flag, even when the stop is asked for before the server listens.
+#include "TestHttpClient.h"
 #include "app/HeadlessStart.h"
 #include "app/LanternAppDelegate.h"
 #include "catalog/fileInfo.h"
@@ -8,8 +9,11 @@
 #include "webserver/httpServerEx.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QUrl>
 
 #include <memory>
+#include <thread>
 
 class HeadlessStartTest : public TempHomeTest
 {
@@ -69,4 +73,40 @@ TEST_F(HeadlessStartTest, ServerListensThenStopsOnTheRunFlag)
     EXPECT_TRUE(address.startsWith("Http://127.0.0.1")) << qPrintable(address);
     EXPECT_EQ(start.m_netOn, 0);
     EXPECT_EQ(server.maxSocket, 0);
+}
+
+TEST_F(HeadlessStartTest, TransfersNotifyTheDelegateOnTheMainThread)
+{
+    httpServerEx server;
+    LanternAppDelegate delegate(&server);
+    delegate.applicationDidFinishLaunching();
+    HeadlessStart start(&delegate);
+    delegate.m_start = &start;
+
+    // The browser side runs on a thread of its own: every notification of its transfers waits
+    // for this (the main) thread's event loop.
+    const QByteArray content(2500000, 'm');
+    QByteArray downloaded;
+    std::thread browser;
+    QEventLoop loop;
+    QObject::connect(&start, &HeadlessStart::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&start, &HeadlessStart::listening, &loop, [&](const QString &line) {
+        const int port = QUrl(line.toLower()).port(80);
+        browser = std::thread([&, port] {
+            TestHttpClient client(port);
+            client.post("/recvfile.html", {{"file1", "big.bin", content}});
+            downloaded = client.get("/big.bin").body;
+            QMetaObject::invokeMethod(&start, [&] { start.stop(); }, Qt::QueuedConnection);
+        });
+    });
+    start.netTurnOn();
+    loop.exec();
+    browser.join();
+    delegate.joinServerThread();
+
+    EXPECT_EQ(downloaded, content);
+    QFile stored(QFile::decodeName(server.rootPath) + "big.bin");
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.size(), content.size());
+    EXPECT_EQ(start.m_netOn, 0);
 }
