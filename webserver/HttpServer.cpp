@@ -36,6 +36,7 @@ constexpr char kSendOk[] = "send ok";
 constexpr char kSendErr[] = "send err";
 constexpr char kRefused[] = "refused";
 constexpr char kTypeHtml[] = "text/html";
+constexpr int kOnePieceMax = 256 * 1024; // pages up to this size are sent with their header
 constexpr int kLingerBytes = 1 << 20; // read and dropped after a refusal, so the answer arrives
 
 constexpr char kStatusLine[] = "HTTP/1.0 %d %s\r\n";
@@ -109,6 +110,8 @@ HttpServer::HttpServer()
     queryCount = 0;
     rootPath = static_cast<char *>(calloc(kTextSize, 1));
     memset(extraHeaders, 0, sizeof extraHeaders);
+    memset(resolvedRootFor, 0, sizeof resolvedRootFor);
+    memset(resolvedRoot, 0, sizeof resolvedRoot);
     logInfo = 1;
     logReceived = 0;
     logSent = 0;
@@ -486,12 +489,29 @@ int HttpServer::sendTextPage(int socket, const char *title, const char *text)
 
 int HttpServer::sendPage(int socket, HtmlPage &page)
 {
-    // Head, body and tail go out one after another: a large listing is not copied once more.
     const long headLength = long(strlen(page.head));
     const long tailLength = long(strlen(page.tail));
-    return sendHeader(socket, headLength + page.bodyLength + tailLength, kTypeHtml, "") &&
-           sendAll(socket, page.head, headLength) && sendAll(socket, page.body, page.bodyLength) &&
-           sendAll(socket, page.tail, tailLength);
+    const long length = headLength + page.bodyLength + tailLength;
+    if (length > kOnePieceMax) {
+        // A large listing goes out from where it lies, without one more copy of its body.
+        return sendHeader(socket, length, kTypeHtml, "") && sendAll(socket, page.head, headLength) &&
+               sendAll(socket, page.body, page.bodyLength) && sendAll(socket, page.tail, tailLength);
+    }
+    // A small page goes out in one piece, header included: one send, one segment.
+    char header[kTextSize + kExtraHeadersSize];
+    int n = snprintf(header, sizeof header, "%s", kOkLine);
+    n += snprintf(header + n, sizeof header - size_t(n), kTypeWithoutCharset, kTypeHtml);
+    n += snprintf(header + n, sizeof header - size_t(n), "%s", extraHeaders);
+    n += snprintf(header + n, sizeof header - size_t(n), kLengthLine, length);
+    extraHeaders[0] = 0;
+    char *whole = static_cast<char *>(malloc(size_t(n + length)));
+    memcpy(whole, header, size_t(n));
+    memcpy(whole + n, page.head, size_t(headLength));
+    memcpy(whole + n + headLength, page.body, size_t(page.bodyLength));
+    memcpy(whole + n + headLength + page.bodyLength, page.tail, size_t(tailLength));
+    const int ok = sendAll(socket, whole, n + length);
+    free(whole);
+    return ok;
 }
 
 int HttpServer::sendFile(int socket, const char *path)
@@ -675,9 +695,13 @@ int HttpServer::resolvePath(const char *relative, char *out)
     if (!joinFits(out, rootPath, relative, ""))
         return 0;
     // A symbolic link may still lead out: the deepest existing part must lie inside the root.
-    char realRoot[PATH_MAX];
-    if (!realpath(rootPath, realRoot))
-        return 1; // no root on disk yet: nothing below it can lead out
+    // The root's own real path is worked out once for each root.
+    if (strcmp(resolvedRootFor, rootPath) != 0) {
+        if (!realpath(rootPath, resolvedRoot))
+            return 1; // no root on disk yet: nothing below it can lead out
+        snprintf(resolvedRootFor, sizeof resolvedRootFor, "%s", rootPath);
+    }
+    const char *realRoot = resolvedRoot;
     char probe[kTextSize];
     snprintf(probe, sizeof probe, "%s", out);
     char real[PATH_MAX];

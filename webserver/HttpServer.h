@@ -12,6 +12,7 @@ constexpr int kPartHeaderSize = 3000; // a part's header block, the preamble
 constexpr int kHeldPartMax = kChunkSize; // a field kept in memory holds at most this
 constexpr int kExtraHeadersSize = 4000;
 constexpr int kSmallPageSize = 100000;
+constexpr int kRealPathSize = 4096; // PATH_MAX on Linux, what realpath() may write
 
 // Access decisions of checkAccess.
 constexpr int kAccessAllow = 1;
@@ -83,6 +84,8 @@ public:
     char extraHeaders[kExtraHeadersSize]; // lines for the next response, each ending CRLF
 
 protected:
+    char resolvedRootFor[kTextSize]; // the rootPath whose real path resolvedRoot holds
+    char resolvedRoot[kRealPathSize];
     void clearHeaders();
     int readHeaders(int socket);   // 1 / 0 (answered or closed)
     void handleGet(int socket);

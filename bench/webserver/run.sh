@@ -170,9 +170,19 @@ for i in $(seq 1 "$SMALL_FILES"); do
   printf 'url = "http://127.0.0.1:%s/nup4k/f%s.bin"\nupload-file = "%s"\nheader = "Expect:"\noutput = "/dev/null"\nsilent\n' \
     "$nginx_port" "$i" "$work/small/f$i.bin" >> "$nginx_config"
 done
-start=$(now); curl -K "$marlow_config"; mt=$(python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$(now)")
-start=$(now); curl -K "$nginx_config"; nt=$(python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$(now)")
-[ "$(ls "$files/up4k" | wc -l)" = "$SMALL_FILES" ] || echo "warning: marlow stored $(ls "$files/up4k" | wc -l) files"
+elapsed_config() {
+  local start; start=$(now)
+  curl -K "$1"
+  python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$(now)"
+}
+m=(); n=()
+for _ in 1 2; do # two rounds, turn about, the better of each
+  rm -rf "$files/up4k" "$files/nup4k"; mkdir -p "$files/up4k" "$files/nup4k"
+  m+=("$(elapsed_config "$marlow_config")")
+  [ "$(ls "$files/up4k" | wc -l)" = "$SMALL_FILES" ] || echo "warning: marlow stored $(ls "$files/up4k" | wc -l) files"
+  n+=("$(elapsed_config "$nginx_config")")
+done
+mt=$(min_of "${m[@]}"); nt=$(min_of "${n[@]}")
 mf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$mt")
 nf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$nt")
 echo "1,000 uploads of 4 KiB: marlow $mf files/s, nginx PUT $nf files/s; ratio $(ratio "$mf" "$nf") (goal >= 1.0)"
@@ -187,7 +197,7 @@ for i in $(seq 1 "$SMALL_FILES"); do
   printf 'url = "http://127.0.0.1:%s/spread/d%s/"\nform = "file=@%s"\nheader = "Expect:"\noutput = "/dev/null"\nsilent\n' \
     "$marlow_port" "$i" "$work/small/f$i.bin" >> "$spread_config"
 done
-start=$(now); curl -K "$spread_config"; st=$(python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$(now)")
+st=$(elapsed_config "$spread_config")
 sf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$st")
 echo "  the same into 1,000 folders (each answer lists one file): marlow $sf files/s; ratio to nginx PUT $(ratio "$sf" "$nf")"
 rm -rf "$files/spread"
