@@ -97,6 +97,14 @@ void setTimeouts(int socket)
     setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
 }
 
+// Drops the first n pending bytes of a record, keeping the rest at the buffer's start.
+void consumePending(NetConn *record, int n)
+{
+    record->pending -= n;
+    if (record->pending > 0)
+        memmove(record->buffer, record->buffer + n, size_t(record->pending));
+}
+
 void freeRecordBuffers(NetConn &record)
 {
     free(record.buffer);
@@ -599,11 +607,7 @@ int NetClass::readUntil(int socket, char *out, int capacity, const char *delimit
     if (delimiterLength >= kConnBufferSize || delimiterLength == 0)
         return -1;
     int count = 0;
-    auto consume = [record](int n) {
-        record->pending -= n;
-        if (record->pending > 0)
-            memmove(record->buffer, record->buffer + n, size_t(record->pending));
-    };
+    auto consume = [record](int n) { consumePending(record, n); };
     auto finish = [&](int n) {
         if (n < capacity)
             out[n] = 0;
@@ -694,26 +698,36 @@ int NetClass::readToFile(int socket, const char *path, const char *delimiter)
     UniqueFile file(path, "wb");
     if (!file.valid())
         return 0;
-    char *chunk = static_cast<char *>(malloc(kChunkSize));
-    int ok = 1;
-    for (;;) {
-        const int result = readUntil(socket, chunk, kChunkSize, delimiter);
-        if (result == -1) {
-            ok = 0;
-            break;
-        }
-        const size_t length = result == -2 ? size_t(kChunkSize) : size_t(result);
-        if (fwrite(chunk, 1, length, file.get()) != length) {
-            ok = 0;
-            break;
-        }
-        if (result != -2)
-            break;
+    NetConn *record = findConn(socket);
+    if (!record) {
+        log(socket, kNoRecord);
+        return 0;
     }
-    free(chunk);
-    if (!file.close())
-        ok = 0;
-    return ok;
+    const int delimiterLength = int(strlen(delimiter));
+    if (delimiterLength >= kConnBufferSize || delimiterLength == 0)
+        return 0;
+    // The bytes readUntil would hand over in chunks go to the file straight from the receive
+    // buffer: the same file, one copy fewer for every byte of an upload.
+    for (;;) {
+        const int pending = record->pending;
+        if (pending >= delimiterLength) {
+            const auto *hit = static_cast<const char *>(
+                memmem(record->buffer, size_t(pending), delimiter, size_t(delimiterLength)));
+            const int data = hit ? int(hit - record->buffer) : pending - delimiterLength;
+            if (data > 0 && fwrite(record->buffer, 1, size_t(data), file.get()) != size_t(data))
+                return 0;
+            consumePending(record, data + (hit ? delimiterLength : 0));
+            if (hit)
+                return file.close();
+        }
+        const int received = receiveSome(socket, record, record->buffer + record->pending,
+                                         kConnBufferSize - record->pending);
+        if (received < 0) {
+            handleEvent(socket, kEventClose);
+            return 0;
+        }
+        record->pending += received;
+    }
 }
 
 long NetClass::fileSize(const char *path)

@@ -1,11 +1,13 @@
 #include "MsgRecorder.h"
 #include "ServerRunner.h"
 #include "TestClient.h"
+#include "support/TempHome.h"
 
 #include "webserver/HttpFileServer.h"
 #include "webserver/NetClass.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <chrono>
 #include <condition_variable>
@@ -291,4 +293,41 @@ TEST(NetClassLayer, IdleTimeOutComesFromTheSetting)
         EXPECT_EQ(server.idleTimeoutMs, c.expectedMs) << c.value;
     }
     qputenv("MARLOW_CLIENT_TIMEOUT", previous);
+}
+
+TEST(NetClassLayer, ReadToFileStopsAtDelimiterSplitAcrossReceives)
+{
+    TempHome home;
+    const std::string path = home.path().toStdString() + "/part.bin";
+    NetProbe server;
+    server.onReadable = [path](NetProbe &s, int socket) {
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (!s.results.empty())
+                return;
+        }
+        const int ok = s.readToFile(socket, path.c_str(), "\r\n--edge");
+        char rest[5] = {0};
+        s.readExact(socket, rest, 4);
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.data = rest;
+        }
+        s.addResult(ok);
+    };
+    ServerRunner runner(server);
+    TestClient client(runner.port());
+    const std::string first = std::string(1500000, 'x') + "\r\n-";
+    client.send(first);
+    ASSERT_TRUE(server.waitForReceives(1));
+    client.send("-edg");
+    ASSERT_TRUE(server.waitForReceives(2));
+    client.send("e--\r\nmore");
+    ASSERT_TRUE(server.waitForResults(1));
+    runner.stop();
+    EXPECT_EQ(server.results, std::vector<int>({1}));
+    EXPECT_EQ(server.data, "--\r\n");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == QByteArray(1500000, 'x'));
 }
