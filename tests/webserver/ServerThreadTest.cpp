@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -28,7 +29,7 @@ UniqueFd takePort(int *port)
     UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address);
     listen(fd.get(), 1);
     socklen_t length = sizeof address;
@@ -94,6 +95,7 @@ TEST(ServerThread, SkipsTakenPortsAndAnnouncesTheAddressLine)
     UniqueFd takenSecond = takePort(&second);
     const int third = freePort();
     HttpFileServer server;
+    strcpy(server.bindAddress, "127.0.0.1");
     ServerThreadOptions options;
     options.ports = {first, second, third};
     {
@@ -134,6 +136,7 @@ TEST(ServerThread, NoFreePortPostsFifteen)
     int taken = 0;
     UniqueFd holder = takePort(&taken);
     HttpFileServer server;
+    strcpy(server.bindAddress, "127.0.0.1");
     ServerThreadOptions options;
     options.ports = {taken};
     { ThreadRun run(server, options); }
