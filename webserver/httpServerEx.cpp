@@ -12,7 +12,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QString>
 
 #include <chrono>
@@ -294,16 +293,7 @@ int httpServerEx::sendIcon(int socket, const char *path)
 {
     fileInfoCell item;
     item.initWithPath(fromC(path));
-    QImage image = item.getImage();
-    if (image.hasAlphaChannel()) {
-        // JPEG has no transparency: the icons' clear corners would turn black on the page.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
+    const QImage image = item.getImage();
     const QByteArray jpeg = Images::jpegData(image, Images::kJpegQuality);
     if (!sendHeader(socket, jpeg.size(), kJpegType, ""))
         return 0;
