@@ -249,7 +249,8 @@ int NetClass::addConn(int socket, int kind)
             continue;
         freeRecordBuffers(record);
         memset(&record, 0, sizeof record);
-        record.buffer = static_cast<char *>(calloc(kConnBufferSize, 1));
+        // Only the first `pending` bytes are ever read, so the megabyte need not be cleared.
+        record.buffer = static_cast<char *>(malloc(kConnBufferSize));
         record.name = static_cast<char *>(calloc(kConnNameSize, 1));
         record.socket = socket;
         record.kind = kind;

@@ -1,10 +1,16 @@
-// marlow-bench-server ROOT [PORT]: serves ROOT with the file server on 127.0.0.1 (PORT, or a
-// free one), prints "PORT <n>" once it listens, and serves until SIGINT or SIGTERM. Transfer
-// notifications are on and go to a sink that drops them, as the application's would.
-#include "webserver/HttpFileServer.h"
+// marlow-bench-server ROOT [PORT]: serves ROOT with the application's web server (its pages,
+// icons, thumbnails and folder passwords, with a catalog in a temporary home folder) on
+// 127.0.0.1 (PORT, or a free one), prints "PORT <n>" once it listens, and serves until SIGINT
+// or SIGTERM. Transfer notifications are on and go to a sink that drops them.
+#include "catalog/fileInfo.h"
+#include "platform/Paths.h"
 #include "webserver/MsgClass.h"
 #include "webserver/ServerMsg.h"
 #include "webserver/ServerMsgSink.h"
+#include "webserver/httpServerEx.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <csignal>
@@ -36,9 +42,16 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s ROOT [PORT]\n", argv[0]);
         return 2;
     }
+    QTemporaryDir home;
+    qputenv("MARLOW_HOME", QFile::encodeName(home.path()));
+    Paths::ensureLayout();
+    fileInfo catalog;
+    catalog.open("fileInfo.fdd");
+    fileInfo::setInstance(&catalog);
+
     DropSink sink;
     setServerMsgSink(&sink);
-    HttpFileServer server;
+    httpServerEx server;
     server.notify = 1;
     server.logInfo = 0; // the log would measure stderr, not the server
     snprintf(server.rootPath, kTextSize, "%s/", argv[1]);
@@ -57,5 +70,6 @@ int main(int argc, char **argv)
         server.pollOnce();
     server.closeAll();
     setServerMsgSink(nullptr);
+    fileInfo::setInstance(nullptr);
     return 0;
 }
