@@ -209,8 +209,8 @@ void CustomizeViewController::CVCsetRightCustImage(const QString &identifier, co
     CVCsetRightCustView(identifier, button);
 }
 
-void CustomizeViewController::CVCsetLeftCustButton(const QString &identifier, const QRectF &rect, const QString &text,
-                                                   const QString &imageFile, const QString &imageBackroundFile)
+Button *CustomizeViewController::makeCustButton(const QRectF &rect, const QString &text, const QString &imageFile,
+                                                const QString &imageBackroundFile)
 {
     auto *button = new Button(Button::Custom, this);
     button->setTitle(text);
@@ -218,6 +218,13 @@ void CustomizeViewController::CVCsetLeftCustButton(const QString &identifier, co
     button->setImageNaturalSize(true);
     button->setBackgroundImage(CustomizeContainer::loadPicture(imageBackroundFile));
     button->setGeometry(rect.toAlignedRect());
+    return button;
+}
+
+void CustomizeViewController::CVCsetLeftCustButton(const QString &identifier, const QRectF &rect, const QString &text,
+                                                   const QString &imageFile, const QString &imageBackroundFile)
+{
+    Button *button = makeCustButton(rect, text, imageFile, imageBackroundFile);
     connect(button, &QAbstractButton::clicked, this, [this] { CVConButtonLeft(); });
     CVCsetLeftCustView(identifier, button);
 }
@@ -225,12 +232,7 @@ void CustomizeViewController::CVCsetLeftCustButton(const QString &identifier, co
 void CustomizeViewController::CVCsetRightCustButton(const QString &identifier, const QRectF &rect, const QString &text,
                                                     const QString &imageFile, const QString &imageBackroundFile)
 {
-    auto *button = new Button(Button::Custom, this);
-    button->setTitle(text);
-    button->setImage(CustomizeContainer::loadPicture(imageFile));
-    button->setImageNaturalSize(true);
-    button->setBackgroundImage(CustomizeContainer::loadPicture(imageBackroundFile));
-    button->setGeometry(rect.toAlignedRect());
+    Button *button = makeCustButton(rect, text, imageFile, imageBackroundFile);
     connect(button, &QAbstractButton::clicked, this, [this] { CVConButtonRight(); });
     CVCsetRightCustView(identifier, button);
 }

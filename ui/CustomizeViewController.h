@@ -14,6 +14,7 @@ class CustomizeViewControllerDelegate;
 class MemoryManager;
 
 namespace platform {
+class Button;
 class ActionMenu;
 class BarButtonItem;
 class MessageBox;
@@ -130,6 +131,10 @@ protected:
     void viewDidDisappear(bool animated) override;
 
 private:
+    // A bar button of text, picture and background, as both bar sides make them.
+    platform::Button *makeCustButton(const QRectF &rect, const QString &text, const QString &imageFile,
+                                     const QString &imageBackroundFile);
+
     platform::BarButtonItem *makeButton(const QString &identifier, bool left);
     void setSide(bool left, platform::BarButtonItem *item, const QString &identifier);
     platform::ActionMenu *makeMenu(const QString &title, int destructive);
