@@ -22,7 +22,6 @@
 namespace {
 
 constexpr char kCatalogFile[] = "fileInfo.fdd";
-constexpr char kCatalogFolder[] = "[QZRV]db";
 constexpr char kInboxFolder[] = "Inbox";
 constexpr char kOldSettingsFile[] = "config.plist";
 
@@ -39,20 +38,8 @@ constexpr char kYes[] = "yes";
 constexpr char kNo[] = "no";
 constexpr long kRunCountLimit = 19999; // from 20000 on the stored count stays put
 
-// Entries of Documents that stay where they are when the user's files move to the Wi-Fi disk.
-const char *const kKeptInDocuments[] = {"cpcache", "config.dat", "config.inf", "admob", kCatalogFolder};
 
 LanternAppDelegate *currentDelegate = nullptr;
-
-QString wifiDisk()
-{
-    return Paths::home() + '/' + kWifiDiskFolder;
-}
-
-bool twoDisks()
-{
-    return Settings::systemVersion() >= kTwoDiskSystemVersion;
-}
 
 // Calls a page's operation by name; a page that is missing or lacks it gets a log line.
 void tell(QObject *page, const char *pageName, const char *operation, const QString &what = QString(),
@@ -106,16 +93,16 @@ void LanternAppDelegate::applicationDidFinishLaunching()
 
 void LanternAppDelegate::createWifiDisk()
 {
-    QDir().mkpath(wifiDisk());
+    QDir().mkpath(Paths::wifiDisk());
 }
 
 void LanternAppDelegate::copyFirstRunHelp()
 {
-    if (QFileInfo::exists(Paths::documents() + '/' + kCatalogFolder))
+    if (QFileInfo::exists(Paths::catalogFolder()))
         return;
     const bool chinese = localizedString(kLanguageProbeKey) == QLatin1String(kChineseLanguageProbe);
     const QString source = Paths::resource(QString::fromUtf8(chinese ? kHelpPictureChinese : kHelpPicture));
-    const QString folder = twoDisks() ? wifiDisk() : Paths::documents();
+    const QString folder = Paths::serverRoot();
     if (!source.isEmpty())
         QFile::copy(source, folder + '/' + QString::fromUtf8(chinese ? kHelpNameChinese : kHelpName));
 }
@@ -131,7 +118,7 @@ void LanternAppDelegate::openCatalog()
 
 void LanternAppDelegate::migrateToTwoDisks()
 {
-    if (!twoDisks())
+    if (!Paths::twoDisks())
         return;
     systemLog(QStringLiteral("版本高于5.0"));
     QString moved = database->getValue(kKeyFileMoved);
@@ -147,11 +134,12 @@ void LanternAppDelegate::migrateToTwoDisks()
     const QStringList entries = QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                           QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
-        if (std::find(std::begin(kKeptInDocuments), std::end(kKeptInDocuments), entry) !=
-            std::end(kKeptInDocuments))
+        // Marlow's own entries stay in Documents.
+        if (std::find(std::begin(kReservedEntries), std::end(kReservedEntries), entry) !=
+            std::end(kReservedEntries))
             continue;
         const QString source = documents + '/' + entry;
-        const QString target = wifiDisk() + '/' + entry;
+        const QString target = Paths::wifiDisk() + '/' + entry;
         systemLog(QStringLiteral("%1   ----->   %2").arg(source, target));
         fileInfoCell item;
         item.initWithPath(source);

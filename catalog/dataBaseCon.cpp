@@ -7,13 +7,9 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
-const char kDatabaseFolder[] = "[QZRV]db";
-}
-
 QString dataBaseCon::databaseFolder()
 {
-    return Paths::documents() + '/' + kDatabaseFolder;
+    return Paths::catalogFolder();
 }
 
 void dataBaseCon::createEditableCopyOfDatabaseIfNeeded(const QString &name)

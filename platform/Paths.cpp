@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/Settings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -48,6 +50,18 @@ QString Paths::library() { return home() + "/Library"; }
 QString Paths::caches() { return home() + "/Library/Caches"; }
 QString Paths::preferences() { return home() + "/Library/Preferences"; }
 QString Paths::tmp() { return home() + "/tmp"; }
+QString Paths::catalogFolder() { return documents() + '/' + kCatalogFolderName; }
+QString Paths::wifiDisk() { return home() + '/' + kWifiDiskFolder; }
+
+bool Paths::twoDisks()
+{
+    return Settings::systemVersion() >= kTwoDiskSystemVersion;
+}
+
+QString Paths::serverRoot()
+{
+    return twoDisks() ? wifiDisk() : documents();
+}
 
 QString Paths::resources()
 {

@@ -2,6 +2,15 @@
 
 #include <QString>
 
+// The storage layout below the home folder, named once.
+constexpr char kCatalogFolderName[] = "[QZRV]db";              // in Documents
+constexpr char kWifiDiskFolder[] = "Library/Caches/MarlowData"; // the Wi-Fi disk
+constexpr char kThumbnailFolderName[] = "cpcache";        // in any folder
+// Names that hold Marlow's own data in any folder: never listed, migrated or taken from outside.
+inline constexpr const char *kReservedEntries[] = {kThumbnailFolderName, "config.dat", "config.inf",
+                                                   "admob", kCatalogFolderName};
+constexpr double kTwoDiskSystemVersion = 5.0; // from here on the Wi-Fi disk is a storage of its own
+
 // Where Marlow keeps its data on Linux: a home folder with Documents/, Library/Caches/ and
 // tmp/, and the bundle resources shipped beside the executable.
 class Paths
@@ -14,6 +23,13 @@ public:
     static QString caches();      // home()/Library/Caches
     static QString preferences(); // home()/Library/Preferences
     static QString tmp();         // home()/tmp
+    static QString catalogFolder(); // documents()/[QZRV]db
+    static QString wifiDisk();      // home()/Library/Caches/MarlowData
+
+    // 1 from system 5.0 on: the user's files live on two disks, Documents and the Wi-Fi disk.
+    static bool twoDisks();
+    // The web server's root: the Wi-Fi disk with two disks, else Documents. No trailing "/".
+    static QString serverRoot();
 
     // MARLOW_RESOURCES, else <bin>/../share/marlow/resources (build tree and install), else
     // <bin>/../resources. No trailing "/".

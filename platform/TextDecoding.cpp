@@ -1,5 +1,7 @@
 #include "platform/TextDecoding.h"
 
+#include "platform/Utf8.h"
+
 #include <QFile>
 
 #include <iconv.h>
@@ -26,45 +28,6 @@ struct IconvHandle {
 struct UchardetFree {
     void operator()(uchardet_t p) const { uchardet_delete(p); }
 };
-
-bool isValidUtf8(const QByteArray &b)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(b.constData());
-    const qsizetype n = b.size();
-    qsizetype i = 0;
-    while (i < n) {
-        unsigned char c = p[i];
-        int extra;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= n)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -126,7 +89,7 @@ bool TextDecoding::detectingDecode(const QByteArray &bytes, QString *text, QStri
         return done("UTF-16LE", bytes.mid(2));
     if (bytes.contains('\0'))
         return false;
-    if (isValidUtf8(bytes))
+    if (isValidUtf8(bytes.constData(), size_t(bytes.size())))
         return done("UTF-8", bytes);
     const QString guess = guessEncoding(bytes);
     if (guess.isEmpty() || guess.compare("ASCII", Qt::CaseInsensitive) == 0)
