@@ -21,14 +21,6 @@ constexpr int kByteOrderMarkSize = 3;
 constexpr int kFirstBodySize = 16384;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-char *copyText(const char *text)
-{
-    const size_t n = strlen(text);
-    char *copy = static_cast<char *>(malloc(n + 1));
-    memcpy(copy, text, n + 1);
-    return copy;
-}
-
 // Reads a whole file into a malloc'd, zero-terminated text; null when it cannot be read.
 char *readWholeFile(const char *path, long *length)
 {
@@ -99,7 +91,7 @@ HtmlPage::HtmlPage(const char *title, int capacity)
     head = static_cast<char *>(malloc(n));
     snprintf(head, n, kHeadFormat, title ? title : "");
     free(tail);
-    tail = copyText(kTail);
+    tail = strdup(kTail);
 }
 
 HtmlPage::~HtmlPage()
@@ -114,8 +106,8 @@ void HtmlPage::resetBody(int capacity)
     free(head);
     free(body);
     free(tail);
-    head = copyText("");
-    tail = copyText("");
+    head = strdup("");
+    tail = strdup("");
     // The body grows on demand, so a page starts small whatever capacity it was given: a
     // listing makes one page per entry.
     bodyCapacity = capacity < kFirstBodySize ? (capacity > 0 ? capacity : 1) : kFirstBodySize;
@@ -140,12 +132,12 @@ int HtmlPage::loadTemplate(const char *path, int capacity)
     free(tail);
     if (marker) {
         *marker = 0;
-        head = copyText(text);
-        tail = copyText(marker + strlen(kUserDataMarker));
+        head = strdup(text);
+        tail = strdup(marker + strlen(kUserDataMarker));
         free(text);
     } else {
         head = text;
-        tail = copyText("");
+        tail = strdup("");
     }
     return 1;
 }

@@ -4,6 +4,7 @@
 #include "webserver/FormPart.h"
 #include "webserver/MsgClass.h"
 #include "webserver/ServerMsg.h"
+#include "webserver/CHelpers.h"
 #include "webserver/WebPaths.h"
 
 #include <atomic>
@@ -13,32 +14,32 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr char kActKey[] = "act";
 constexpr char kActGetIcon[] = "getico";
 constexpr char kActDelete[] = "delete";
-constexpr char kResourceFolder[] = "MAINRES/";
-constexpr char kIndexName[] = "index";
-constexpr char kRecvFileName[] = "recvfile";
-constexpr char kHtmlExt[] = ".html";
-constexpr char kPasswordField[] = "textfield";
-constexpr char kPasswordPage[] = "getpassword.html";
 constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
 constexpr char kRedirectTo[] = "重定向到";
-constexpr char kRedirectFormat[] = "http://%s/%s";
+constexpr char kRedirectFormat[] = "/%s"; // a path: the browser stays on the host it asked
 constexpr char kIconQuery[] = "?act=getico";
 constexpr char kDeleteFormat[] = "onDelete('%s?act=delete');";
 constexpr char kDeleteText[] = "Delete";
 constexpr char kCrossSite[] = "cross-site";
 constexpr char kFetchSiteHeader[] = "Sec-Fetch-Site";
-constexpr char kHostHeader[] = "Host";
 constexpr unsigned kListBorderColor = 0xEEEEEE;
-constexpr int kListPageSize = 300000;
-constexpr char kParentEntry[] = "..";
 constexpr char kUploadTempFormat[] = "%s%s%s%d-%u";
+constexpr char kUploadBroken[] = "upload broken off, discarded";
+constexpr char kUploadNotStored[] = "upload could not be stored";
+constexpr char kReservedMessage[] =
+    "Marlow keeps its own data under this name. Rename the file and try again.";
+constexpr char kNoFolderMessage[] = "This folder does not exist.";
+constexpr char kLockedBelowMessage[] = "A locked folder lies inside. Unlock and delete it first.";
+constexpr char kPathTooLongMessage[] = "The folder path and file name are too long.";
 constexpr int kNumberRoom = 16;     // " 123456789" before the extension of a free name
 constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
 // Stand-ins for an entry's texts while its cell is cut into pieces.
@@ -68,6 +69,19 @@ constexpr char kMulUploadName[] = "mulupload";
 constexpr char kMulUploadResource[] = "mulUpload.html";
 
 std::atomic<unsigned> uploadCounter{0};
+
+int isDirectory(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Bytes of the last path segment.
+size_t lastSegmentLength(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return strlen(slash ? slash + 1 : path);
+}
 
 } // namespace
 
@@ -108,8 +122,7 @@ int HttpFileServer::listFolder(int socket, const char *folderPath, const char *f
     }
     page.endTable();
     sendPage(socket, page);
-    if (findConn(socket))
-        handleEvent(socket, kEventClose);
+    closeAnswered(socket);
     return 1;
 }
 
@@ -151,6 +164,12 @@ int HttpFileServer::sendIcon(int socket, const char *path)
     return 1;
 }
 
+int HttpFileServer::holdsLockedFolder(const char *path)
+{
+    (void)path;
+    return 0;
+}
+
 // --- routing ---
 
 int HttpFileServer::sendBundleFile(int socket, const char *resourceName)
@@ -181,25 +200,7 @@ int HttpFileServer::onGet(int socket, const char *folder, const char *name, cons
         return 1;
     }
     if (act && strcmp(act, kActDelete) == 0) {
-        // A page elsewhere must not delete through an image address; the root is never deleted.
-        if (isCrossSite() || (!folder[0] && !name[0] && !ext[0])) {
-            refuse(socket, 403, "Forbidden");
-            return 1;
-        }
-        deleteFile(full);
-        if (notify == 1) {
-            char deleted[kTextSize * 2];
-            snprintf(deleted, sizeof deleted, "%s%s", name, ext);
-            postServerMsg(kMsgFileDeleted, strdup(deleted));
-        }
-        char host[kTextSize];
-        getHeader(host, kHostHeader);
-        char encodedFolder[kTextSize * 3];
-        HtmlPage::escapeUrlPath(encodedFolder, sizeof encodedFolder, folder);
-        char target[kTextSize * 5];
-        snprintf(target, sizeof target, kRedirectFormat, host, encodedFolder);
-        logPair(socket, kRedirectTo, target);
-        sendRedirect(socket, target);
+        deleteAndRedirect(socket, folder, name, ext);
         return 1;
     }
     char resource[kTextSize * 2];
@@ -211,15 +212,16 @@ int HttpFileServer::onGet(int socket, const char *folder, const char *name, cons
     const int pageName = (strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0) &&
                          strcmp(ext, kHtmlExt) == 0;
     if ((!name[0] && !ext[0]) || pageName) {
+        char folderPath[kTextSize * 2];
+        snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
         char password[kTextSize];
         folderPassword(folder, password);
-        if (password[0]) {
+        if (password[0])
             sendPasswordPage(socket, 0);
-        } else {
-            char folderPath[kTextSize * 2];
-            snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
+        else if (!isDirectory(folderPath))
+            refuse(socket, 404, "Not_Found", kNoFolderMessage);
+        else
             listFolder(socket, folderPath, kFolderFilter);
-        }
         return 1;
     }
     for (const NamedResource &entry : kAnywhereResources) {
@@ -238,16 +240,109 @@ int HttpFileServer::onGet(int socket, const char *folder, const char *name, cons
     return 0;
 }
 
+int HttpFileServer::deleteTarget(const char *folder, const char *name, const char *ext, char *out)
+{
+    out[0] = 0;
+    char joined[kTextSize * 3];
+    snprintf(joined, sizeof joined, "%s%s%s", folder, name, ext);
+    char lexical[kTextSize];
+    RootPath::normalize(joined, lexical);
+    size_t length = strlen(lexical);
+    while (length > 0 && lexical[length - 1] == '/')
+        lexical[--length] = 0;
+    if (!lexical[0])
+        return 0; // the root, however it was spelled
+    char *slash = strrchr(lexical, '/');
+    const char *last = slash ? slash + 1 : lexical;
+    char parent[kTextSize];
+    snprintf(parent, sizeof parent, "%.*s", slash ? int(slash - lexical + 1) : 0, lexical);
+    char full[kTextSize];
+    char canonical[kTextSize];
+    if (!resolvePath(parent, full, canonical))
+        return 0;
+    const size_t canonicalLength = strlen(canonical);
+    const char *separator = canonicalLength > 0 && canonical[canonicalLength - 1] != '/' ? "/" : "";
+    const int n = snprintf(out, kTextSize, "%s%s%s%s", rootPath, canonical, separator, last);
+    return n > 0 && n < kTextSize ? 1 : 0;
+}
+
+void HttpFileServer::deleteAndRedirect(int socket, const char *folder, const char *name, const char *ext)
+{
+    // A page elsewhere must not delete through an image address; the root is never deleted.
+    char target[kTextSize];
+    if (isCrossSite() || !deleteTarget(folder, name, ext, target)) {
+        refuse(socket, 403, "Forbidden");
+        return;
+    }
+    if (holdsLockedFolder(target)) {
+        refuse(socket, 403, "Forbidden", kLockedBelowMessage);
+        return;
+    }
+    deleteFile(target);
+    if (notify == 1) {
+        char deleted[kTextSize * 2];
+        snprintf(deleted, sizeof deleted, "%s%s", name, ext);
+        postServerMsg(kMsgFileDeleted, strdup(deleted));
+    }
+    char encodedFolder[kTextSize * 3];
+    HtmlPage::escapeUrlPath(encodedFolder, sizeof encodedFolder, folder);
+    char location[kTextSize * 4];
+    snprintf(location, sizeof location, kRedirectFormat, encodedFolder);
+    logPair(socket, kRedirectTo, location);
+    sendRedirect(socket, location);
+}
+
+int HttpFileServer::checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
+                                const char *ext, const char *method)
+{
+    (void)fullPath;
+    (void)method;
+    // Both spellings are looked at: the one asked for, and where it leads on the disk.
+    char asked[kTextSize * 3];
+    snprintf(asked, sizeof asked, "%s%s%s", folder, name, ext);
+    if (strcmp(folder, kResourceFolder) != 0 &&
+        (hasReservedSegment(asked) || hasReservedSegment(targetCanonical))) {
+        refuse(socket, 403, "Forbidden", kReservedMessage);
+        return kAccessHandled;
+    }
+    return kAccessAllow;
+}
+
 int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name, const char *ext)
 {
-    (void)folder;
     (void)ext;
     // Uploads from a page of another site are refused before their body is read.
     if (isCrossSite() && strcmp(name, kIndexName) != 0) {
         refuse(socket, 403, "Forbidden");
         return 1;
     }
+    char folderPath[kTextSize * 2];
+    snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
+    if (!isDirectory(folderPath)) {
+        refuse(socket, 404, "Not_Found", kNoFolderMessage);
+        return 1;
+    }
     return 0;
+}
+
+int HttpFileServer::freeUploadName(const char *folder, const char *fileName, char *target)
+{
+    char name[kTextSize];
+    copyText(name, sizeof name, fileName);
+    for (;;) {
+        const int n = snprintf(target, kTextSize, "%s%s%s", rootPath, folder, name);
+        if (n < 0 || n >= kTextSize - kNumberRoom)
+            return 0; // no room left for a numbered free name
+        uniqueName(target);
+        // A number added to a name that filled the disk's limit must not push it past.
+        const size_t length = lastSegmentLength(target);
+        if (length <= size_t(kNameMaxBytes))
+            return 1;
+        const int shorter = int(strlen(name)) - int(length - size_t(kNameMaxBytes));
+        if (shorter <= 0)
+            return 0;
+        fitName(name, shorter);
+    }
 }
 
 int HttpFileServer::onPart(int socket, const char *folder, const char *name, const char *ext,
@@ -259,11 +354,15 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
         return 0;
     if (!fileName[0])
         return readAndDiscard(socket, terminator) ? 1 : -1;
+    if (isReservedName(fileName, 1)) {
+        refuse(socket, 403, "Forbidden", kReservedMessage);
+        return -1;
+    }
     char target[kTextSize];
-    const int n = snprintf(target, sizeof target, "%s%s%s", rootPath, folder, fileName);
-    if (n < 0 || n >= kTextSize - kNumberRoom)
-        return -1; // no room left for a numbered free name
-    uniqueName(target);
+    if (!freeUploadName(folder, fileName, target)) {
+        refuse(socket, 400, "Bad_Request", kPathTooLongMessage);
+        return -1;
+    }
     uploadStart(socket, -1, target);
     // Written under a temporary name first: an upload that breaks off leaves nothing behind.
     char temporary[kTextSize];
@@ -273,17 +372,33 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
         unlink(temporary);
         return -1;
     }
+    pendingUpload = PendingUpload{socket, temporary, target};
+    return 1;
+}
+
+void HttpFileServer::onPartEnd(int socket, int complete)
+{
+    if (pendingUpload.socket != socket || pendingUpload.temporary.empty())
+        return;
+    const PendingUpload upload = std::exchange(pendingUpload, PendingUpload());
+    if (!complete) {
+        unlink(upload.temporary.c_str());
+        logPair(socket, kUploadBroken, upload.target.c_str());
+        return;
+    }
+    char target[kTextSize];
+    copyText(target, sizeof target, upload.target.c_str());
     int attempts = 0;
-    while (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) != 0) {
+    while (renameat2(AT_FDCWD, upload.temporary.c_str(), AT_FDCWD, target, RENAME_NOREPLACE) != 0) {
         if (errno != EEXIST || ++attempts > kRenameAttempts) {
-            unlink(temporary);
-            return -1;
+            unlink(upload.temporary.c_str());
+            logPair(socket, kUploadNotStored, target);
+            return;
         }
         uniqueName(target); // taken meanwhile by someone else
     }
     makeThumbnail(target);
     uploadDone(socket);
-    return 1;
 }
 
 int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, const char *ext)

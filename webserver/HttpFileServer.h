@@ -20,6 +20,16 @@ constexpr int kCellPageSize = 100000;
 constexpr char kFolderFilter[] = "*.*";
 constexpr char kUploadTempPrefix[] = ".marlow-upload-"; // an upload is written under this name first
 
+// Names of the web pages' addresses, shared by the file layer and the application's server.
+constexpr char kResourceFolder[] = "MAINRES/"; // the product's own pictures, scripts and pages
+constexpr char kIndexName[] = "index";         // "index.html": a folder's page, the password form
+constexpr char kRecvFileName[] = "recvfile";   // "recvfile.html": also the folder's page
+constexpr char kHtmlExt[] = ".html";
+constexpr char kPasswordField[] = "textfield";
+constexpr char kPasswordPage[] = "getpassword.html";
+constexpr char kParentEntry[] = "..";
+constexpr int kListPageSize = 300000;
+
 // Maps the web pages' requests onto the storage root: routes GETs (icons, deletion, bundle
 // resources, folder pages, the password check), stores uploaded files under free names and
 // builds the cell of one folder entry. The application-aware parts are the six virtual
@@ -38,13 +48,20 @@ public:
     virtual void folderPassword(const char *folder, char *out);     // out: kTextSize; "" here
     virtual int sendPasswordPage(int socket, int wrongPassword);    // bundle "getpassword.html"
     virtual int sendIcon(int socket, const char *path);             // 1, sends nothing
+    // 1 when a delete of this path must be refused because a locked folder lies below it.
+    virtual int holdsLockedFolder(const char *path);                // 0 here
 
     int onGet(int socket, const char *folder, const char *name, const char *ext) override;
     int onPart(int socket, const char *folder, const char *name, const char *ext,
                const char *fieldName, const char *fileName, const char *terminator) override;
+    void onPartEnd(int socket, int complete) override;
     int onPostEnd(int socket, const char *folder, const char *name, const char *ext) override;
-    // Refuses (403) a POST that a page of another site sent, unless it is the password form.
+    // Refuses (403) a POST that a page of another site sent, unless it is the password form,
+    // and one into a folder that does not exist (404).
     int onPostBegin(int socket, const char *folder, const char *name, const char *ext) override;
+    // Refuses (403) every target that reaches Marlow's own data (a reserved name on its way).
+    int checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
+                    const char *ext, const char *method) override;
 
     // Appends the cell of one entry (a bare name within the listed folder) to a listing table;
     // every name is escaped for its place (URL, script string, attribute, text).
@@ -64,6 +81,22 @@ public:
     int thumbHeight;
 
 private:
+    // Where a delete of the target acts, into out (kTextSize): a link itself rather than what
+    // it points to. 0 for the root, in whatever spelling.
+    int deleteTarget(const char *folder, const char *name, const char *ext, char *out);
+    void deleteAndRedirect(int socket, const char *folder, const char *name, const char *ext);
+    // Picks the free name an upload is stored under into target (kTextSize). 1, or 0 when the
+    // folder's path leaves no room for it.
+    int freeUploadName(const char *folder, const char *fileName, char *target);
+    // The upload received but not yet confirmed by what follows its part: it keeps its
+    // temporary name until then, so a body that breaks off leaves nothing behind.
+    struct PendingUpload
+    {
+        int socket = 0;
+        std::string temporary;
+        std::string target;
+    };
+    PendingUpload pendingUpload;
     // One entry's cell, written with the HtmlPage writers from texts already escaped.
     void writeCell(HtmlPage &cell, const char *link, const char *picture, const char *text,
                    const char *onclick, int isFolder);

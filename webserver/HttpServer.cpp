@@ -1,16 +1,24 @@
 #include "webserver/HttpServer.h"
 
+#include "platform/Utf8.h"
+#include "webserver/CHelpers.h"
 #include "webserver/FormPart.h"
 #include "webserver/HtmlPage.h"
 #include "webserver/WebPaths.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,8 +32,13 @@ constexpr int kSevenUpLength = 21;
 constexpr int kLeadingEmptyLines = 4; // blank lines tolerated before a request line
 constexpr char kBoundaryKey[] = "boundary=";
 constexpr char kDelimiterDashes[] = "--";
-constexpr char kNameKey[] = "name=\"";
-constexpr char kFileNameKey[] = "filename=\"";
+constexpr char kDispositionHeader[] = "Content-Disposition";
+constexpr char kNameParameter[] = "name";
+constexpr char kFileNameParameter[] = "filename";
+constexpr char kHostHeader[] = "Host";
+constexpr char kLocalHostName[] = "localhost";
+constexpr char kLocalDomain[] = ".local"; // the machine's own name as multicast DNS spells it
+constexpr char kReplacement = '_';      // stands for a character a stored name must not hold
 constexpr char kPostOkTitle[] = "ok";
 constexpr char kPostOkText[] = "Post ok.";
 constexpr char kPostFormOk[] = "post form ok.";
@@ -37,9 +50,26 @@ constexpr char kSendErr[] = "send err";
 constexpr char kRefused[] = "refused";
 constexpr char kTypeHtml[] = "text/html";
 constexpr int kOnePieceMax = 256 * 1024; // pages up to this size are sent with their header
-constexpr int kLingerBytes = 1 << 20; // read and dropped after a refusal, so the answer arrives
+constexpr int kHeadBytesMax = kHeaderLines * kTextSize; // past this readHeaders answers 431
+constexpr char kHeadTooSlow[] = "request head not in before its deadline, closed";
+constexpr char kForeignHost[] = "refused host";
+constexpr char kBadFileName[] = "The file name is not valid UTF-8.";
+
+// A file of the storage is shown as what it is, never as a page of this site: no sniffing, and
+// in a sandbox without script or origin. Our own pages are never framed, cached or referred.
+const char *const kStorageFileHeaders[] = {
+    "X-Content-Type-Options: nosniff",
+    "Content-Security-Policy: sandbox",
+};
+const char *const kOwnPageHeaders[] = {
+    "X-Frame-Options: DENY",
+    "Referrer-Policy: no-referrer",
+    "Cache-Control: no-store",
+};
 
 constexpr char kStatusLine[] = "HTTP/1.0 %d %s\r\n";
+constexpr char kStatusPageType[] = "Content-Type:text/html;charset=utf-8\r\n";
+constexpr char kStatusPageFormat[] = "<h1>%d %s</h1>\r\n<p>%s</p>\r\n";
 constexpr char kOkLine[] = "HTTP/1.0 200 OK\r\n";
 constexpr char kTypeWithCharset[] = "Content-Type:%s;charset=%s\r\n";
 constexpr char kTypeWithoutCharset[] = "Content-Type:%s;\r\n";
@@ -94,10 +124,103 @@ void wordOf(const char *line, int skip, char *out, int capacity)
     snprintf(out, size_t(capacity), "%.*s", int(n), p);
 }
 
-int joinFits(char *out, const char *a, const char *b, const char *c)
+// Reads a parameter value at p (quoted, with backslash escapes, or a bare token) into out.
+const char *parameterValue(const char *p, char *out, int capacity)
 {
-    const int n = snprintf(out, kTextSize, "%s%s%s", a, b, c);
-    return n >= 0 && n < kTextSize ? 1 : 0;
+    int n = 0;
+    if (*p == '"') {
+        for (++p; *p && *p != '"'; ++p) {
+            // RFC 7578 writers escape '"' and '\\'; any other backslash is a Windows path's.
+            if (*p == '\\' && (p[1] == '"' || p[1] == '\\'))
+                ++p;
+            if (n < capacity - 1)
+                out[n++] = *p;
+        }
+        if (*p == '"')
+            ++p;
+    } else {
+        for (; *p && *p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n'; ++p) {
+            if (n < capacity - 1)
+                out[n++] = *p;
+        }
+    }
+    out[n] = 0;
+    return p;
+}
+
+// The value of parameter `key` in a header value such as `form-data; name="f"`, or 0.
+int findParameter(const char *value, const char *key, char *out, int capacity)
+{
+    out[0] = 0;
+    const size_t keyLength = strlen(key);
+    for (const char *p = value; *p;) {
+        while (*p == ';' || *p == ' ' || *p == '\t')
+            ++p;
+        const char *start = p;
+        while (*p && *p != '=' && *p != ';')
+            ++p;
+        if (*p != '=') {
+            continue;
+        }
+        const char *nameEnd = p;
+        while (nameEnd > start && (nameEnd[-1] == ' ' || nameEnd[-1] == '\t'))
+            --nameEnd;
+        ++p;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        char scratch[kTextSize];
+        const bool wanted = size_t(nameEnd - start) == keyLength && strncasecmp(start, key, keyLength) == 0;
+        p = parameterValue(p, wanted ? out : scratch, wanted ? capacity : int(sizeof scratch));
+        if (wanted)
+            return 1;
+        while (*p && *p != ';')
+            ++p;
+    }
+    return 0;
+}
+
+// Characters a stored name must not hold become "_": controls, and the marks that turn text
+// direction around so that "evil\u202Etxt.exe" reads as a text file.
+void replaceUnsafeCharacters(char *name)
+{
+    std::string out;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p;) {
+        if (*p < 0x20 || *p == 0x7F) {
+            out += kReplacement;
+            ++p;
+        } else if (p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) { // C1 controls
+            out += kReplacement;
+            p += 2;
+        } else if (p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0x8E || p[2] == 0x8F || // LRM RLM
+                                                     (p[2] >= 0xAA && p[2] <= 0xAE))) { // LRE..RLO
+            out += kReplacement;
+            p += 3;
+        } else if (p[0] == 0xE2 && p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9) { // LRI..PDI
+            out += kReplacement;
+            p += 3;
+        } else if (p[0] == 0xD8 && p[1] == 0x9C) { // arabic letter mark
+            out += kReplacement;
+            p += 2;
+        } else {
+            out += char(*p);
+            ++p;
+        }
+    }
+    memcpy(name, out.c_str(), out.size() + 1);
+}
+
+// The host of a Host value without its port: "[::1]:8080" -> "::1", "name:80" -> "name".
+void hostWithoutPort(const char *value, char *out)
+{
+    if (value[0] == '[') {
+        const char *close = strchr(value, ']');
+        const size_t n = close ? size_t(close - value - 1) : 0;
+        snprintf(out, kTextSize, "%.*s", int(n), value + 1);
+        return;
+    }
+    const char *colon = strrchr(value, ':');
+    const size_t n = colon ? size_t(colon - value) : strlen(value);
+    snprintf(out, kTextSize, "%.*s", int(n), value);
 }
 
 } // namespace
@@ -110,8 +233,8 @@ HttpServer::HttpServer()
     queryCount = 0;
     rootPath = static_cast<char *>(calloc(kTextSize, 1));
     memset(extraHeaders, 0, sizeof extraHeaders);
-    memset(resolvedRootFor, 0, sizeof resolvedRootFor);
-    memset(resolvedRoot, 0, sizeof resolvedRoot);
+    memset(targetCanonical, 0, sizeof targetCanonical);
+    storageFile = 0;
     logInfo = 1;
     logReceived = 0;
     logSent = 0;
@@ -139,6 +262,7 @@ void HttpServer::onField(int, const char *, const char *, const char *, FormPart
                          const char *)
 {
 }
+void HttpServer::onPartEnd(int, int) {}
 int HttpServer::onPostEnd(int, const char *, const char *, const char *) { return 0; }
 int HttpServer::checkAccess(int, const char *, const char *, const char *, const char *, const char *)
 {
@@ -149,11 +273,58 @@ int HttpServer::checkAccess(int, const char *, const char *, const char *, const
 
 void HttpServer::onSocketEvent(int socket, int event)
 {
-    clearHeaders();
     if (event != kEventRead || !findConn(socket))
         return;
+    if (!headArrived(socket))
+        return;
+    handleRequest(socket);
+    // HTTP/1.0: one answer per connection, whatever the client sent behind its request.
+    if (findConn(socket))
+        closeAnswered(socket);
+}
+
+int HttpServer::headArrived(int socket)
+{
+    // The head is gathered without waiting, so a client that trickles it holds up nobody; its
+    // deadline runs from its first byte.
+    NetConn *record = findConn(socket);
+    if (!record)
+        return 0;
+    if (record->requestStart == 0) {
+        record->requestStart = nowMs();
+        record->headDeadline = record->requestStart + headDeadlineMs;
+    }
+    if (receiveAvailable(socket) < 0) {
+        handleEvent(socket, kEventClose);
+        return 0;
+    }
+    const char *p = record->buffer;
+    const char *end = p + record->pending;
+    int blanks = 0;
+    while (end - p >= 2 && p[0] == '\r' && p[1] == '\n' && blanks <= kLeadingEmptyLines) {
+        p += 2;
+        ++blanks;
+    }
+    if (memmem(p, size_t(end - p), kHeaderEnd, strlen(kHeaderEnd)) || blanks > kLeadingEmptyLines ||
+        record->pending >= kHeadBytesMax)
+        return 1; // whole, or bad enough for readHeaders to answer
+    if (nowMs() >= record->headDeadline) {
+        log(socket, kHeadTooSlow);
+        handleEvent(socket, kEventClose);
+    }
+    return 0;
+}
+
+void HttpServer::handleRequest(int socket)
+{
+    clearHeaders();
+    extraHeaders[0] = 0;
+    storageFile = 0;
+    targetCanonical[0] = 0;
     if (!readHeaders(socket))
         return;
+    if (NetConn *record = findConn(socket))
+        record->headDeadline = 0;
     char method[kTextSize];
     char target[kTextSize];
     char version[kTextSize];
@@ -164,12 +335,42 @@ void HttpServer::onSocketEvent(int socket, int event)
         refuse(socket, 400, "Bad_Request");
         return;
     }
+    if (!isOwnHost()) {
+        char host[kTextSize];
+        getHeaderLine(host, kHostHeader);
+        logPair(socket, kForeignHost, host);
+        refuse(socket, 400, "Bad_Request", "This server answers only to its own address.");
+        return;
+    }
     if (strcmp(method, kMethodGet) == 0)
         handleGet(socket);
     else if (strcmp(method, kMethodPost) == 0)
         handlePost(socket);
     else
         refuse(socket, 501, "Not_Implemented");
+}
+
+int HttpServer::isOwnHost()
+{
+    char value[kTextSize];
+    getHeaderLine(value, kHostHeader);
+    if (!value[0])
+        return 1; // HTTP/1.0 needs none
+    char host[kTextSize];
+    hostWithoutPort(value, host);
+    unsigned char address[sizeof(in6_addr)];
+    if (inet_pton(AF_INET, host, address) == 1 || inet_pton(AF_INET6, host, address) == 1)
+        return 1;
+    if (strcasecmp(host, kLocalHostName) == 0)
+        return 1;
+    char own[kTextSize] = "";
+    if (gethostname(own, sizeof own - 1) != 0 || !own[0])
+        return 0;
+    if (strcasecmp(host, own) == 0)
+        return 1;
+    char local[kTextSize * 2];
+    snprintf(local, sizeof local, "%s%s", own, kLocalDomain);
+    return strcasecmp(host, local) == 0 ? 1 : 0;
 }
 
 int HttpServer::readHeaders(int socket)
@@ -203,8 +404,10 @@ int HttpServer::prepareTarget(int socket, const char *target, int postStyle, cha
     char raw[kTextSize];
     snprintf(raw, sizeof raw, "%s", target);
     parseQuery(raw);
+    // Names on the disk need not be UTF-8 (files copied in by other means): a path is its
+    // bytes, and the listing's links percent-encode them.
     char decoded[kTextSize];
-    if (!urlDecode(decoded, raw) || !isValidUtf8(decoded)) {
+    if (!urlDecode(decoded, raw)) {
         refuse(socket, 400, "Bad_Request");
         return 0;
     }
@@ -231,7 +434,7 @@ int HttpServer::admitPath(int socket, const char *path, char *folder, char *name
         return 0;
     }
     char full[kTextSize];
-    if (!resolvePath(path, full)) {
+    if (!resolvePath(path, full, targetCanonical)) {
         logPair(socket, kRefused, path);
         refuse(socket, 403, "Forbidden");
         return 0;
@@ -259,6 +462,7 @@ void HttpServer::handleGet(int socket)
     char fileName[kTextSize * 2];
     snprintf(fileName, sizeof fileName, "%s%s", name, ext);
     downloadStart(socket, fileSize(full), fileName);
+    markStorageFile();
     sendFile(socket, full);
     downloadDone(socket);
     afterGet(socket, folder, name, ext);
@@ -272,24 +476,17 @@ void HttpServer::handlePost(int socket)
     if (!prepareTarget(socket, target, 1, path))
         return;
     char value[kTextSize];
-    getHeader(value, "Content-Type");
-    const char *boundary = strstr(value, kBoundaryKey);
-    char delimiter[kTextSize];
-    if (boundary) {
-        boundary += strlen(kBoundaryKey);
-        int length = int(strlen(boundary));
-        if (length >= 2 && boundary[0] == '"' && boundary[length - 1] == '"') {
-            ++boundary;
-            length -= 2;
-        }
-        snprintf(delimiter, sizeof delimiter, "%s%.*s", kDelimiterDashes, length, boundary);
-    }
+    getHeaderLine(value, "Content-Type");
+    char boundary[kTextSize];
+    const int hasBoundary = findParameter(value, "boundary", boundary, sizeof boundary) && boundary[0];
+    char delimiter[kTextSize + 4];
+    snprintf(delimiter, sizeof delimiter, "%s%s", kDelimiterDashes, boundary);
     getHeader(value, "Content-Length");
     char *end = nullptr;
     errno = 0;
     const double bodyLength = strtod(value, &end);
-    if (!boundary || strlen(delimiter) <= strlen(kDelimiterDashes) || !value[0] || *end ||
-        errno != 0 || bodyLength < 0 || bodyLength > double(LONG_MAX)) {
+    if (!hasBoundary || !value[0] || *end || errno != 0 || bodyLength < 0 ||
+        bodyLength > double(LONG_MAX)) {
         refuse(socket, 400, "Bad_Request");
         return;
     }
@@ -304,6 +501,12 @@ void HttpServer::handlePost(int socket)
         return;
     }
     freeFormParts(socket);
+    // A body may be slow, but not slower than the floor: bytes do not buy it more time.
+    if (NetConn *record = findConn(socket)) {
+        record->rateFloor = bodyRateFloor;
+        record->rateWindowStart = nowMs();
+        record->rateWindowBytes = 0;
+    }
     readForm(socket, folder, name, ext, delimiter, long(bodyLength));
 }
 
@@ -321,6 +524,12 @@ int HttpServer::readForm(int socket, const char *folder, const char *name, const
     if (!readExact(socket, two, 2))
         return 0;
     int complete = strcmp(two, kDelimiterDashes) == 0; // a form without parts ends here
+    const auto fieldEnd = [&]() {
+        if (!readExact(socket, two, 2))
+            return 0;
+        complete = strcmp(two, kDelimiterDashes) == 0;
+        return complete || strcmp(two, kLineEnd) == 0 ? 1 : 0;
+    };
     if (!complete && strcmp(two, kLineEnd) != 0) {
         if (readUntil(socket, block, kPartHeaderSize - 1, kLineEnd) < 0) {
             refuse(socket, 400, "Bad_Request");
@@ -337,30 +546,30 @@ int HttpServer::readForm(int socket, const char *folder, const char *name, const
             refuse(socket, 431, "Request_Header_Fields_Too_Large");
             return 0;
         }
-        char fieldName[kFormPartNameSize] = "";
-        char fileName[kFormPartFileNameSize] = "";
-        const char *rest = block;
-        if (const char *start = strstr(block, kNameKey)) {
-            start += strlen(kNameKey);
-            const char *quote = strchr(start, '"');
-            const int n = quote ? int(quote - start) : int(strlen(start));
-            snprintf(fieldName, sizeof fieldName, "%.*s", n, start);
-            rest = quote ? quote : start + n;
+        char disposedName[kTextSize];
+        char disposedFile[kTextSize];
+        readDisposition(block, disposedName, disposedFile);
+        char fieldName[kFormPartNameSize];
+        char fileName[kFormPartFileNameSize];
+        copyText(fieldName, sizeof fieldName, disposedName);
+        // A browser that sends a full path yields the bare name.
+        const char *bare = disposedFile;
+        for (const char *p = disposedFile; *p; ++p) {
+            if (*p == '\\' || *p == '/')
+                bare = p + 1;
         }
-        if (const char *start = strstr(rest, kFileNameKey)) {
-            start += strlen(kFileNameKey);
-            const char *quote = strchr(start, '"');
-            const char *stop = quote ? quote : start + strlen(start);
-            // A browser that sends a full path yields the bare name.
-            for (const char *p = start; p < stop; ++p) {
-                if (*p == '\\' || *p == '/')
-                    start = p + 1;
-            }
-            snprintf(fileName, kFormPartFileNameMax + 1, "%.*s", int(stop - start), start);
-            if (strcmp(fileName, ".") == 0 || strcmp(fileName, "..") == 0) {
-                refuse(socket, 403, "Forbidden");
-                return 0;
-            }
+        if (!isValidUtf8(bare)) {
+            refuse(socket, 400, "Bad_Request", kBadFileName);
+            return 0;
+        }
+        char fitted[kTextSize];
+        copyText(fitted, sizeof fitted, bare);
+        replaceUnsafeCharacters(fitted);
+        fitName(fitted, kNameMaxBytes); // what one name on the disk may hold, extension kept
+        copyText(fileName, sizeof fileName, fitted);
+        if (strcmp(fileName, ".") == 0 || strcmp(fileName, "..") == 0) {
+            refuse(socket, 403, "Forbidden");
+            return 0;
         }
         const int r = onPart(socket, folder, name, ext, fieldName, fileName, terminator);
         if (r == -1) {
@@ -368,22 +577,27 @@ int HttpServer::readForm(int socket, const char *folder, const char *name, const
                 handleEvent(socket, kEventClose);
             return 0;
         }
-        if (r == 0) {
-            if (i >= kConnParts || !findConn(socket)) {
-                if (findConn(socket))
-                    handleEvent(socket, kEventClose);
+        if (r == 1) {
+            // What follows the part's delimiter tells whether the part is whole.
+            const int whole = fieldEnd();
+            onPartEnd(socket, whole);
+            if (!whole) {
+                refuse(socket, 400, "Bad_Request");
                 return 0;
             }
-            FormPart *part = nullptr;
-            const int held = holdPart(socket, i, fieldName, fileName, terminator, bodyLength, &part);
-            if (held != 1)
-                return 0;
-            onField(socket, folder, name, ext, part, fileName, terminator);
+            continue;
         }
-        if (!readExact(socket, two, 2))
+        if (i >= kConnParts || !findConn(socket)) {
+            if (findConn(socket))
+                handleEvent(socket, kEventClose);
             return 0;
-        complete = strcmp(two, kDelimiterDashes) == 0;
-        if (!complete && strcmp(two, kLineEnd) != 0) {
+        }
+        FormPart *part = nullptr;
+        const int held = holdPart(socket, i, fieldName, fileName, terminator, bodyLength, &part);
+        if (held != 1)
+            return 0;
+        onField(socket, folder, name, ext, part, fileName, terminator);
+        if (!fieldEnd()) {
             refuse(socket, 400, "Bad_Request");
             return 0;
         }
@@ -402,11 +616,19 @@ int HttpServer::holdPart(int socket, int index, const char *fieldName, const cha
     // A field kept in memory never gets more than one chunk, whatever the body claims.
     const int capacity = bodyLength < kHeldPartMax ? int(bodyLength) : kHeldPartMax;
     auto *part = static_cast<FormPart *>(calloc(1, sizeof(FormPart)));
+    if (!part) {
+        refuse(socket, 500, "Internal_Server_Error");
+        return 0;
+    }
+    record->parts[index] = part; // freed with the record from here on
     snprintf(part->name, sizeof part->name, "%s", fieldName);
     snprintf(part->fileName, sizeof part->fileName, "%s", fileName);
     part->data = static_cast<char *>(calloc(size_t(capacity) + 1, 1));
+    if (!part->data) {
+        refuse(socket, 500, "Internal_Server_Error");
+        return 0;
+    }
     part->capacity = capacity;
-    record->parts[index] = part;
     const int result = readUntil(socket, part->data, capacity, terminator);
     if (result == -1)
         return -1; // the record and its parts are gone with the connection
@@ -433,17 +655,43 @@ int HttpServer::addResponseHeader(const char *line)
     return 1;
 }
 
-int HttpServer::sendStatus(int socket, int code, const char *text)
+void HttpServer::addPolicyHeaders(const char *type)
 {
-    char response[kTextSize + kExtraHeadersSize];
-    const int n = snprintf(response, sizeof response, kStatusLine, code, text);
-    const int m = snprintf(response + n, sizeof response - size_t(n), "%s%s", extraHeaders, kLineEnd);
+    if (storageFile) {
+        for (const char *line : kStorageFileHeaders)
+            addResponseHeader(line);
+    } else if (type && strcmp(type, kTypeHtml) == 0) {
+        for (const char *line : kOwnPageHeaders)
+            addResponseHeader(line);
+    }
+    storageFile = 0;
+}
+
+int HttpServer::sendStatus(int socket, int code, const char *text, const char *message)
+{
+    char title[kTextSize];
+    copyText(title, sizeof title, text);
+    for (char *p = title; *p; ++p) {
+        if (*p == '_')
+            *p = ' ';
+    }
+    char page[kTextSize * 3];
+    const int pageLength = snprintf(page, sizeof page, kStatusPageFormat, code, title, message ? message : "");
+    storageFile = 0;
+    addPolicyHeaders(kTypeHtml);
+    std::string response(kTextSize + kExtraHeadersSize, '\0');
+    int n = snprintf(response.data(), response.size(), kStatusLine, code, text);
+    n += snprintf(response.data() + n, response.size() - size_t(n), "%s%s", kStatusPageType, extraHeaders);
+    n += snprintf(response.data() + n, response.size() - size_t(n), kLengthLine, long(pageLength));
     extraHeaders[0] = 0;
-    return sendAll(socket, response, n + m);
+    response.resize(size_t(n));
+    response.append(page, size_t(pageLength));
+    return sendAll(socket, response.data(), long(response.size()));
 }
 
 int HttpServer::sendHeader(int socket, long length, const char *type, const char *charset)
 {
+    addPolicyHeaders(type);
     char response[kTextSize * 2 + kExtraHeadersSize];
     int n = snprintf(response, sizeof response, "%s", kOkLine);
     if (charset && charset[0])
@@ -459,32 +707,29 @@ int HttpServer::sendHeader(int socket, long length, const char *type, const char
 int HttpServer::sendRedirect(int socket, const char *url)
 {
     HtmlPage page("", kSmallPageSize);
-    char *body = page.render();
-    const long length = long(strlen(body));
-    char head[kTextSize * 2 + kExtraHeadersSize];
+    std::unique_ptr<char, decltype(&free)> body(page.render(), free);
+    const long length = long(strlen(body.get()));
     char location[kTextSize];
     snprintf(location, sizeof location, "%s", url);
     for (char *p = location; *p; ++p) {
         if (*p == '\r' || *p == '\n')
             *p = ' '; // never a second header line out of a URL
     }
+    addPolicyHeaders(kTypeHtml);
+    char head[kTextSize * 2 + kExtraHeadersSize];
     const int n = snprintf(head, sizeof head, kRedirectHead, location, extraHeaders, length);
     extraHeaders[0] = 0;
-    const int ok = sendAll(socket, head, n) && sendAll(socket, body, length);
-    free(body);
-    return ok;
+    return sendAll(socket, head, n) && sendAll(socket, body.get(), length);
 }
 
 int HttpServer::sendTextPage(int socket, const char *title, const char *text)
 {
     HtmlPage page(title, kSmallPageSize);
     page.append(text);
-    char *body = page.render();
-    log(socket, body);
-    const long length = long(strlen(body));
-    const int ok = sendHeader(socket, length, kTypeHtml, "") && sendAll(socket, body, length);
-    free(body);
-    return ok;
+    std::unique_ptr<char, decltype(&free)> body(page.render(), free);
+    log(socket, body.get());
+    const long length = long(strlen(body.get()));
+    return sendHeader(socket, length, kTypeHtml, "") && sendAll(socket, body.get(), length);
 }
 
 int HttpServer::sendPage(int socket, HtmlPage &page)
@@ -498,20 +743,20 @@ int HttpServer::sendPage(int socket, HtmlPage &page)
                sendAll(socket, page.body, page.bodyLength) && sendAll(socket, page.tail, tailLength);
     }
     // A small page goes out in one piece, header included: one send, one segment.
+    addPolicyHeaders(kTypeHtml);
     char header[kTextSize + kExtraHeadersSize];
     int n = snprintf(header, sizeof header, "%s", kOkLine);
     n += snprintf(header + n, sizeof header - size_t(n), kTypeWithoutCharset, kTypeHtml);
     n += snprintf(header + n, sizeof header - size_t(n), "%s", extraHeaders);
     n += snprintf(header + n, sizeof header - size_t(n), kLengthLine, length);
     extraHeaders[0] = 0;
-    char *whole = static_cast<char *>(malloc(size_t(n + length)));
-    memcpy(whole, header, size_t(n));
-    memcpy(whole + n, page.head, size_t(headLength));
-    memcpy(whole + n + headLength, page.body, size_t(page.bodyLength));
-    memcpy(whole + n + headLength + page.bodyLength, page.tail, size_t(tailLength));
-    const int ok = sendAll(socket, whole, n + length);
-    free(whole);
-    return ok;
+    std::string whole;
+    whole.reserve(size_t(n + length));
+    whole.append(header, size_t(n));
+    whole.append(page.head, size_t(headLength));
+    whole.append(page.body, size_t(page.bodyLength));
+    whole.append(page.tail, size_t(tailLength));
+    return sendAll(socket, whole.data(), long(whole.size()));
 }
 
 int HttpServer::sendFile(int socket, const char *path)
@@ -533,29 +778,16 @@ int HttpServer::sendFile(int socket, const char *path)
         logPair(socket, kSendErr, path);
         result = 0;
     }
-    if (findConn(socket))
-        handleEvent(socket, kEventClose);
+    closeAnswered(socket);
     return result;
 }
 
-void HttpServer::refuse(int socket, int code, const char *text)
+void HttpServer::refuse(int socket, int code, const char *text, const char *message)
 {
-    NetConn *record = findConn(socket);
-    if (!record)
+    if (!findConn(socket))
         return;
-    if (sendStatus(socket, code, text) && findConn(socket)) {
-        // Stop sending and drop what the client still sends, so that closing does not reset
-        // the connection before the answer is read.
-        shutdown(socket, SHUT_WR);
-        record->pending = 0;
-        int dropped = 0;
-        while (dropped < kLingerBytes && waitReadable(socket, kPollWaitMs) == 1) {
-            const ssize_t n = recv(socket, record->buffer, kConnBufferSize, MSG_DONTWAIT);
-            if (n <= 0)
-                break;
-            dropped += int(n);
-        }
-    }
+    if (sendStatus(socket, code, text, message))
+        lingerClose(socket);
     if (findConn(socket))
         handleEvent(socket, kEventClose);
 }
@@ -564,24 +796,21 @@ void HttpServer::refuse(int socket, int code, const char *text)
 
 void HttpServer::getHeader(char *out, const char *name)
 {
-    out[0] = 0;
-    const size_t n = strlen(name);
-    for (const char *line : headers) {
-        if (strncmp(line, name, n) != 0)
-            continue;
-        const char *colon = strchr(line, ':');
-        const char *value = colon ? colon + 1 : line;
-        const char *space = strrchr(value, ' ');
-        snprintf(out, kTextSize, "%s", space ? space + 1 : value);
-        return;
-    }
+    char value[kTextSize];
+    getHeaderLine(value, name);
+    size_t length = strlen(value);
+    while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == '\t'))
+        value[--length] = 0;
+    const char *space = strrchr(value, ' ');
+    snprintf(out, kTextSize, "%s", space ? space + 1 : value);
 }
 
 void HttpServer::getHeaderLine(char *out, const char *name)
 {
     out[0] = 0;
     const size_t n = strlen(name);
-    for (const char *line : headers) {
+    for (int i = 1; i < kHeaderLines && headers[i][0]; ++i) { // headers[0] is the request line
+        const char *line = headers[i];
         if (strncasecmp(line, name, n) != 0 || line[n] != ':')
             continue;
         const char *value = line + n + 1;
@@ -682,37 +911,28 @@ const char *HttpServer::contentType(const char *path)
 
 int HttpServer::resolvePath(const char *relative, char *out)
 {
-    out[0] = 0;
-    if (relative[0] == '/' || strchr(relative, '\\'))
-        return 0;
-    for (const char *segment = relative; segment;) {
-        const char *slash = strchr(segment, '/');
-        const size_t n = slash ? size_t(slash - segment) : strlen(segment);
-        if (n == 2 && segment[0] == '.' && segment[1] == '.')
-            return 0;
-        segment = slash ? slash + 1 : nullptr;
+    char canonical[kTextSize];
+    return resolvePath(relative, out, canonical);
+}
+
+int HttpServer::resolvePath(const char *relative, char *out, char *canonical)
+{
+    return rootResolver.resolve(rootPath, relative, out, canonical);
+}
+
+void HttpServer::readDisposition(const char *block, char *fieldName, char *fileName)
+{
+    fieldName[0] = 0;
+    fileName[0] = 0;
+    const size_t n = strlen(kDispositionHeader);
+    for (const char *line = block; line && *line;) {
+        const char *next = strstr(line, kLineEnd);
+        if (strncasecmp(line, kDispositionHeader, n) == 0 && line[n] == ':') {
+            std::string value(line + n + 1, next ? size_t(next - line - n - 1) : strlen(line + n + 1));
+            findParameter(value.c_str(), kNameParameter, fieldName, kTextSize);
+            findParameter(value.c_str(), kFileNameParameter, fileName, kTextSize);
+            return;
+        }
+        line = next ? next + strlen(kLineEnd) : nullptr;
     }
-    if (!joinFits(out, rootPath, relative, ""))
-        return 0;
-    // A symbolic link may still lead out: the deepest existing part must lie inside the root.
-    // The root's own real path is worked out once for each root.
-    if (strcmp(resolvedRootFor, rootPath) != 0) {
-        if (!realpath(rootPath, resolvedRoot))
-            return 1; // no root on disk yet: nothing below it can lead out
-        snprintf(resolvedRootFor, sizeof resolvedRootFor, "%s", rootPath);
-    }
-    const char *realRoot = resolvedRoot;
-    char probe[kTextSize];
-    snprintf(probe, sizeof probe, "%s", out);
-    char real[PATH_MAX];
-    while (!realpath(probe, real)) {
-        char *slash = strrchr(probe, '/');
-        if (!slash)
-            return 1;
-        *slash = 0; // up to the folder that holds it
-    }
-    const size_t rootLength = strlen(realRoot);
-    if (strncmp(real, realRoot, rootLength) != 0)
-        return 0;
-    return real[rootLength] == 0 || real[rootLength] == '/' || strcmp(realRoot, "/") == 0 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webserver/NetClass.h"
+#include "webserver/RootPath.h"
 
 struct FormPart;
 class HtmlPage;
@@ -12,7 +13,7 @@ constexpr int kPartHeaderSize = 3000; // a part's header block, the preamble
 constexpr int kHeldPartMax = kChunkSize; // a field kept in memory holds at most this
 constexpr int kExtraHeadersSize = 4000;
 constexpr int kSmallPageSize = 100000;
-constexpr int kRealPathSize = 4096; // PATH_MAX on Linux, what realpath() may write
+constexpr int kNameMaxBytes = 255;  // one file name on the disk (NAME_MAX)
 
 // Access decisions of checkAccess.
 constexpr int kAccessAllow = 1;
@@ -20,9 +21,12 @@ constexpr int kAccessHandled = 0; // the hook answered (or closed); the request 
 
 // Turns a client's bytes into requests: request line and headers, the decoded path and query,
 // GET and POST with a multipart form. Answers a plain GET of a file itself and leaves the rest
-// to the hooks below. Responses are HTTP/1.0 with Content-Type and Content-Length.
-// Every request target is resolved against rootPath first: a target that leaves the root by any
-// route is refused (403), one that begins with seven "../" is closed unanswered.
+// to the hooks below. Responses are HTTP/1.0 with Content-Type and Content-Length; each
+// connection gets one answer and is closed. A request's line and headers must arrive within
+// headDeadlineMs of its first byte, and a body must keep up bodyRateFloor, whatever it trickles.
+// Every request target is resolved against rootPath first (RootPath): a target that leaves the
+// root by any route is refused (403), one that begins with seven "../" is closed unanswered, and
+// so is a Host that is not this machine.
 class HttpServer : public NetClass
 {
 public:
@@ -38,9 +42,13 @@ public:
                        const char *fieldName, const char *fileName, const char *terminator);
     virtual void onField(int socket, const char *folder, const char *name, const char *ext,
                          FormPart *part, const char *fileName, const char *terminator);
+    // After a part's closing delimiter: complete is 1 when the form goes on properly ("--" or a
+    // line end follows), 0 when it broke off there. Every part that onPart took ends here.
+    virtual void onPartEnd(int socket, int complete);
     virtual int onPostEnd(int socket, const char *folder, const char *name, const char *ext); // 1 answered
     // Every GET and POST passes here after its target was resolved inside the root and before
-    // any action (icons, deletes, uploads, pages, files). fullPath is rootPath + the path;
+    // any action (icons, deletes, uploads, pages, files). fullPath is rootPath + the path, and
+    // targetCanonical holds where it leads (RootPath);
     // method is "GET" or "POST"; the headers and query are in the fields. Returns kAccessAllow to
     // go on, or kAccessHandled after answering (addResponseHeader may add e.g. Set-Cookie).
     virtual int checkAccess(int socket, const char *fullPath, const char *folder,
@@ -49,18 +57,23 @@ public:
     void onSocketEvent(int socket, int event) override;
 
     // --- response writers: 1 sent / 0 failed ---
-    int sendStatus(int socket, int code, const char *text);   // "HTTP/1.0 %d %s"
+    // "HTTP/1.0 %d %s" and a short page saying so (and `message`, HTML, when given).
+    int sendStatus(int socket, int code, const char *text, const char *message = nullptr);
     int sendHeader(int socket, long length, const char *type, const char *charset);
-    int sendRedirect(int socket, const char *url);            // 302, empty page body
+    int sendRedirect(int socket, const char *url);            // 302, empty page; url: a path
     int sendTextPage(int socket, const char *title, const char *text); // text is HTML
     int sendFile(int socket, const char *path);               // closes the connection after
     // sendHeader ("text/html", no charset) and the page's head, body and tail, without render().
     int sendPage(int socket, HtmlPage &page);
     // Adds one header line (no CRLF) to the next status line or header sent. 1 / 0 when full.
     int addResponseHeader(const char *line);
+    // The next sendHeader sends a file of the storage, not a page of ours: it goes out so that
+    // a browser neither sniffs its type nor runs it as part of this site.
+    void markStorageFile() { storageFile = 1; }
 
     // --- request helpers ---
-    void getHeader(char *out, const char *name);  // out: kTextSize bytes; last word of the line
+    // out: kTextSize bytes; the last word of the value of header `name` (any case).
+    void getHeader(char *out, const char *name);
     // The whole value of header `name` (any case), e.g. every pair of a Cookie line. out: kTextSize.
     void getHeaderLine(char *out, const char *name);
     void parseQuery(char *path);                  // cuts the path at "?"
@@ -72,8 +85,14 @@ public:
     // rootPath + relative into out (kTextSize bytes) when it stays inside the root (no "..",
     // no backslash, no absolute path, no symbolic link leading out). 1 inside / 0 refused.
     int resolvePath(const char *relative, char *out);
-    // Sends the status and closes the connection.
-    void refuse(int socket, int code, const char *text);
+    // The same, also writing where it leads below the root into canonical (RootPath).
+    int resolvePath(const char *relative, char *out, char *canonical);
+    // Sends the status (and message, HTML, when given) and closes the connection.
+    void refuse(int socket, int code, const char *text, const char *message = nullptr);
+    // 1 when the Host header names this machine: an IP literal, "localhost" or its own name
+    // (any port); a request without one passes. A page of another site that resolves its own
+    // name to this machine still sends its name, and is refused.
+    int isOwnHost();
 
     // --- fields ---
     char headers[kHeaderLines][kTextSize];
@@ -82,12 +101,19 @@ public:
     int queryCount;
     char *rootPath; // kTextSize bytes, owned; ends with "/"
     char extraHeaders[kExtraHeadersSize]; // lines for the next response, each ending CRLF
+    char targetCanonical[kTextSize]; // where the current request's target leads (RootPath)
+    int storageFile;                 // see markStorageFile
 
 protected:
-    char resolvedRootFor[kTextSize]; // the rootPath whose real path resolvedRoot holds
-    char resolvedRoot[kRealPathSize];
+    RootPath rootResolver;
     void clearHeaders();
+    void addPolicyHeaders(const char *type); // for the response about to be sent
+    int headArrived(int socket);   // 1: line and headers are in; 0: not yet, or closed
     int readHeaders(int socket);   // 1 / 0 (answered or closed)
+    void handleRequest(int socket);
+    // Content-Disposition of a part's header block: field name and file name (kTextSize each),
+    // quoted strings read with their escapes. The file name is "" when none was given.
+    static void readDisposition(const char *block, char *fieldName, char *fileName);
     void handleGet(int socket);
     void handlePost(int socket);
     int readForm(int socket, const char *folder, const char *name, const char *ext,

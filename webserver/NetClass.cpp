@@ -2,6 +2,7 @@
 
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
+#include "webserver/CHelpers.h"
 #include "webserver/FormPart.h"
 #include "webserver/MsgClass.h"
 #include "webserver/ServerMsg.h"
@@ -23,6 +24,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -46,25 +48,14 @@ constexpr char kComeIn[] = "%s come in,socket: %d!\r\n";
 constexpr char kHaveClosed[] = "have closed";
 constexpr char kTableFull[] = "no free connection record, closed at once";
 constexpr char kGaveUp[] = "client silent too long or server stopping, closed";
+constexpr char kOverLimit[] = "request too slow (head deadline or body rate), closed";
+constexpr char kEvicted[] = "table full: closed the longest idle client";
 constexpr char kLogLine[] = "[%d] %s";
 constexpr char kLogValueLine[] = "[%d] %s: %f\r\n";
 constexpr char kLogPairLine[] = "[%d] %s: %s\r\n";
 constexpr char kLogOkLine[] = "[%d] ===OK: %s\r\n";
 constexpr char kLogErrorLine[] = "[%d] !!!Error: %s\r\n";
 constexpr int kDumpLogMax = 2000; // bytes of a dumped chunk that reach the log
-
-long long nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void copyText(char *out, int capacity, const char *text)
-{
-    const size_t n = text ? strnlen(text, size_t(capacity) - 1) : 0;
-    memcpy(out, text ? text : "", n);
-    out[n] = 0;
-}
 
 std::string formatLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatLine(const char *format, ...)
@@ -85,8 +76,9 @@ std::string formatLine(const char *format, ...)
 NetConn *snapshot(const NetConn *record)
 {
     auto *copy = static_cast<NetConn *>(malloc(sizeof(NetConn)));
-    memcpy(copy, record, sizeof(NetConn));
-    return copy;
+    if (copy)
+        memcpy(copy, record, sizeof(NetConn));
+    return copy; // a notification without its snapshot rather than none
 }
 
 void setTimeouts(int socket)
@@ -132,6 +124,9 @@ NetClass::NetClass()
     bool ok = false;
     const double seconds = Settings::value(kIdleTimeoutSetting).toDouble(&ok);
     idleTimeoutMs = ok && seconds > 0 ? int(seconds * 1000) : kDefaultIdleTimeoutMs;
+    headDeadlineMs = kDefaultHeadDeadlineMs;
+    bodyRateFloor = kDefaultBodyRateFloor;
+    rateWindowMs = kDefaultRateWindowMs;
     runFlag = nullptr;
 }
 
@@ -252,6 +247,10 @@ int NetClass::addConn(int socket, int kind)
         // Only the first `pending` bytes are ever read, so the megabyte need not be cleared.
         record.buffer = static_cast<char *>(malloc(kConnBufferSize));
         record.name = static_cast<char *>(calloc(kConnNameSize, 1));
+        if (!record.buffer || !record.name) {
+            freeRecordBuffers(record);
+            return 0;
+        }
         record.socket = socket;
         record.kind = kind;
         record.lastActive = nowMs();
@@ -368,8 +367,11 @@ void NetClass::pollOnce()
     pollfd fds[kConnTableSize];
     int sockets[kConnTableSize];
     int count = 0;
+    // With every record taken by a client in the middle of a request, newcomers wait in the
+    // listen queue until one ends, instead of being accepted only to be closed.
+    const int room = hasRoomForClient();
     for (const NetConn &record : connections) {
-        if (record.socket == 0)
+        if (record.socket == 0 || (record.kind == kConnListening && !room))
             continue;
         fds[count] = pollfd{record.socket, POLLIN, 0};
         sockets[count] = record.socket;
@@ -377,6 +379,7 @@ void NetClass::pollOnce()
     }
     if (count == 0) {
         busy = 0;
+        closeIdleClients();
         return;
     }
     // Waits instead of spinning: an idle server sleeps here, and the run flag is looked at
@@ -407,10 +410,38 @@ void NetClass::pollOnce()
 void NetClass::closeIdleClients()
 {
     const long long now = nowMs();
-    for (const NetConn &record : connections) {
-        if (record.socket != 0 && record.kind == kConnClient && now - record.lastActive >= idleTimeoutMs)
+    for (NetConn &record : connections) {
+        if (record.socket == 0 || record.kind != kConnClient)
+            continue;
+        if (overLimit(&record)) {
+            log(record.socket, kOverLimit);
             handleEvent(record.socket, kEventClose);
+        } else if (now - record.lastActive >= idleTimeoutMs) {
+            handleEvent(record.socket, kEventClose);
+        }
     }
+}
+
+NetConn *NetClass::evictableClient()
+{
+    NetConn *oldest = nullptr;
+    for (NetConn &record : connections) {
+        if (record.socket == 0 || record.kind != kConnClient || record.requestStart != 0 ||
+            record.pending != 0 || waitReadable(record.socket, 0) != 0)
+            continue; // it has begun to ask, even if we have not read it yet
+        if (!oldest || record.lastActive < oldest->lastActive)
+            oldest = &record;
+    }
+    return oldest;
+}
+
+int NetClass::hasRoomForClient()
+{
+    for (const NetConn &record : connections) {
+        if (record.socket == 0)
+            return 1;
+    }
+    return evictableClient() ? 1 : 0;
 }
 
 void NetClass::handleEvent(int socket, int event)
@@ -433,9 +464,17 @@ void NetClass::acceptClient(int listenSocket)
     if (!client.valid())
         return;
     if (!addConn(client.get(), kConnClient)) {
-        // Beyond the table nothing would ever be read or answered: close it at once.
-        log(listenSocket, kTableFull);
-        return;
+        // A full table gives up the client that has waited longest without asking anything.
+        NetConn *idle = evictableClient();
+        if (idle) {
+            log(idle->socket, kEvicted);
+            handleEvent(idle->socket, kEventClose);
+        }
+        if (!idle || !addConn(client.get(), kConnClient)) {
+            // Beyond the table nothing would ever be read or answered: close it at once.
+            log(listenSocket, kTableFull);
+            return;
+        }
     }
     setTimeouts(client.get());
     const int socketNumber = client.release();
@@ -449,9 +488,26 @@ void NetClass::acceptClient(int listenSocket)
     log(listenSocket, formatLine(kComeIn, record->address, socketNumber).c_str());
 }
 
+int NetClass::overLimit(NetConn *record)
+{
+    const long long now = nowMs();
+    if (record->headDeadline != 0 && now >= record->headDeadline)
+        return 1;
+    if (record->rateFloor > 0 && now - record->rateWindowStart >= rateWindowMs) {
+        const long long needed = (long long)record->rateFloor * rateWindowMs / 1000;
+        if (record->rateWindowBytes < needed)
+            return 1;
+        record->rateWindowStart = now;
+        record->rateWindowBytes = 0;
+    }
+    return 0;
+}
+
 int NetClass::shouldGiveUp(NetConn *record)
 {
     if (runFlag && runFlag->load() == 0)
+        return 1;
+    if (overLimit(record))
         return 1;
     return nowMs() - record->lastActive >= idleTimeoutMs ? 1 : 0;
 }
@@ -536,21 +592,16 @@ int NetClass::sendFileData(int socket, const char *path)
         handleEvent(socket, kEventClose);
         return 0;
     }
-    char *chunk = static_cast<char *>(malloc(kChunkSize));
-    int result = 1;
+    std::vector<char> chunk(kChunkSize);
     for (;;) {
-        const ssize_t n = read(file.get(), chunk, kChunkSize);
+        const ssize_t n = read(file.get(), chunk.data(), kChunkSize);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
-        if (!sendAll(socket, chunk, n)) {
-            result = 0;
-            break;
-        }
+            return 1;
+        if (!sendAll(socket, chunk.data(), n))
+            return 0;
     }
-    free(chunk);
-    return result;
 }
 
 // --- receiving ---
@@ -558,6 +609,7 @@ int NetClass::sendFileData(int socket, const char *path)
 void NetClass::countReceived(int socket, NetConn *record, int count)
 {
     record->lastActive = nowMs();
+    record->rateWindowBytes += count;
     if (record->recvTotal != 0) {
         record->received += count;
         if (record->recvTotal != -1 && record->received >= record->recvTotal)
@@ -574,6 +626,11 @@ int NetClass::receiveSome(int socket, NetConn *record, char *into, int capacity)
             if (logReceived)
                 dumpReceived(socket, into, int(result));
             countReceived(socket, record, int(result));
+            // A trickle of bytes must not keep a request alive past its limits.
+            if (overLimit(record)) {
+                log(socket, kOverLimit);
+                return -1;
+            }
             return int(result);
         }
         if (result == 0)
@@ -586,6 +643,58 @@ int NetClass::receiveSome(int socket, NetConn *record, char *into, int capacity)
             log(socket, kGaveUp);
         return -1;
     }
+}
+
+int NetClass::receiveAvailable(int socket)
+{
+    NetConn *record = findConn(socket);
+    if (!record || record->pending >= kConnBufferSize)
+        return record ? 0 : -1;
+    for (;;) {
+        const ssize_t result = recv(socket, record->buffer + record->pending,
+                                    size_t(kConnBufferSize - record->pending), MSG_DONTWAIT);
+        if (result > 0) {
+            if (logReceived)
+                dumpReceived(socket, record->buffer + record->pending, int(result));
+            record->pending += int(result);
+            countReceived(socket, record, int(result));
+            return int(result);
+        }
+        if (result == 0)
+            return -1;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+void NetClass::closeAnswered(int socket)
+{
+    NetConn *record = findConn(socket);
+    if (!record)
+        return;
+    if (record->pending > 0 || waitReadable(socket, 0) == 1)
+        lingerClose(socket);
+    else
+        handleEvent(socket, kEventClose);
+}
+
+void NetClass::lingerClose(int socket)
+{
+    NetConn *record = findConn(socket);
+    if (!record)
+        return;
+    shutdown(socket, SHUT_WR);
+    record->pending = 0;
+    int dropped = 0;
+    while (dropped < kLingerBytes && waitReadable(socket, kPollWaitMs) == 1) {
+        const ssize_t n = recv(socket, record->buffer, kConnBufferSize, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        dropped += int(n);
+    }
+    if (findConn(socket))
+        handleEvent(socket, kEventClose);
 }
 
 int NetClass::waitReadable(int socket, int waitMs)
@@ -610,8 +719,7 @@ int NetClass::readUntil(int socket, char *out, int capacity, const char *delimit
     int count = 0;
     auto consume = [record](int n) { consumePending(record, n); };
     auto finish = [&](int n) {
-        if (n < capacity)
-            out[n] = 0;
+        out[n] = 0;
         return n;
     };
     for (;;) {
@@ -631,6 +739,7 @@ int NetClass::readUntil(int socket, char *out, int capacity, const char *delimit
                 }
                 memcpy(out + count, buffer, size_t(room));
                 consume(room);
+                out[capacity] = 0;
                 return -2;
             }
             // No delimiter: every byte but the last delimiter's length is data. The position
@@ -639,6 +748,7 @@ int NetClass::readUntil(int socket, char *out, int capacity, const char *delimit
             if (data >= room) {
                 memcpy(out + count, buffer, size_t(room));
                 consume(room);
+                out[capacity] = 0;
                 return -2;
             }
             memcpy(out + count, buffer, size_t(data));
@@ -685,12 +795,11 @@ int NetClass::readExact(int socket, char *out, int n)
 
 int NetClass::readAndDiscard(int socket, const char *delimiter)
 {
-    char *scratch = static_cast<char *>(malloc(kChunkSize));
+    std::vector<char> scratch(size_t(kChunkSize) + 1);
     int result;
     do {
-        result = readUntil(socket, scratch, kChunkSize, delimiter);
+        result = readUntil(socket, scratch.data(), kChunkSize, delimiter);
     } while (result == -2);
-    free(scratch);
     return result == -1 ? 0 : 1;
 }
 

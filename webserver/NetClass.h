@@ -11,6 +11,10 @@ constexpr int kListenBacklog = 10;
 constexpr int kPollWaitMs = 200;         // one poll step waits at most this long
 constexpr int kDefaultIdleTimeoutMs = 30000; // a silent client is closed after this
 constexpr char kIdleTimeoutSetting[] = "clientTimeout"; // seconds; MARLOW_CLIENT_TIMEOUT
+constexpr int kDefaultHeadDeadlineMs = 10000; // request line and headers, from the first byte
+constexpr int kDefaultBodyRateFloor = 4096;   // bytes per second a body must average...
+constexpr int kDefaultRateWindowMs = 10000;   // ...over each window of this length
+constexpr int kLingerBytes = 1 << 20; // read and dropped before closing, so the answer arrives
 
 // Socket events handed to handleEvent / onSocketEvent.
 constexpr int kEventAccept = 0;
@@ -55,7 +59,15 @@ public:
     int sendAll(int socket, const char *data, long length);      // 1 / 0
     int sendFileData(int socket, const char *path);              // 1 / 0 (sendfile when it can)
     // Count stored (delimiter found, consumed, not stored) / -2 out full / -1 connection gone.
+    // `out` holds capacity + 1 bytes: the stored bytes are always followed by a 0.
     int readUntil(int socket, char *out, int capacity, const char *delimiter);
+    // Takes what has arrived without waiting: bytes received, 0 none, -1 connection gone.
+    int receiveAvailable(int socket);
+    // Closes after an answer: stops sending, drops what the client still sends (so that the
+    // close does not reset the connection before the answer is read), then closes.
+    void lingerClose(int socket);
+    // Closes after a whole answer: at once when the client sent nothing more, else lingering.
+    void closeAnswered(int socket);
     int readExact(int socket, char *out, int n);                 // 1 / 0
     int readAndDiscard(int socket, const char *delimiter);       // 1 / 0
     int readToFile(int socket, const char *path, const char *delimiter); // 1 / 0
@@ -83,6 +95,9 @@ public:
 
     char bindAddress[kConnAddressSize]; // dotted IPv4 to bind; empty = any address
     int idleTimeoutMs;                  // from the setting clientTimeout, default 30 s
+    int headDeadlineMs;                 // kDefaultHeadDeadlineMs; tests shorten these three
+    int bodyRateFloor;                  // kDefaultBodyRateFloor
+    int rateWindowMs;                   // kDefaultRateWindowMs
     // While the server thread runs: its run flag. A blocked read or send gives up within one
     // poll wait once it reads 0, so switching off is never held up by a client. Null: never.
     const std::atomic<int> *runFlag;
@@ -93,7 +108,10 @@ protected:
     void countReceived(int socket, NetConn *record, int count);
     void countSent(int socket, NetConn *record, long count);
     int waitReadable(int socket, int waitMs); // 1 readable, 0 time-out, -1 error
-    int shouldGiveUp(NetConn *record);        // idle too long or the server is stopping
+    int shouldGiveUp(NetConn *record);        // idle too long, over a limit, or stopping
+    int overLimit(NetConn *record);           // the head's deadline passed or the body too slow
     void acceptClient(int listenSocket);
     void closeIdleClients();
+    int hasRoomForClient();                   // a free record, or one that may be taken back
+    NetConn *evictableClient();               // the longest idle that has not begun a request
 };

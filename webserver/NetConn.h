@@ -30,4 +30,10 @@ struct NetConn
     char lastLog[kConnLastLogSize];
     FormPart *parts[kConnParts];
     long long lastActive; // steady clock, ms: when a byte last moved (idle clients are closed)
+    // Limits of the request being read, which bytes do not extend (steady clock, ms).
+    long long requestStart;   // its first byte arrived; 0: no request started
+    long long headDeadline;   // its line and headers must be in by then; 0: none
+    int rateFloor;            // bytes per second its body must keep up; 0: none
+    long long rateWindowStart;
+    long rateWindowBytes;     // received since rateWindowStart
 };

@@ -2,6 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/Reachability.h"
+#include "webserver/CHelpers.h"
 #include "webserver/MsgClass.h"
 #include "webserver/ServerMsgSink.h"
 
@@ -15,15 +16,6 @@ namespace {
 constexpr char kPrivateNetPrefix[] = "192.";
 
 std::atomic<ServerMsgSink *> currentSink{nullptr}; // set on the main thread, read by the server thread
-
-void copyText(char *out, int capacity, const QByteArray &text)
-{
-    if (capacity <= 0)
-        return;
-    const int n = text.size() < capacity ? int(text.size()) : capacity - 1;
-    memcpy(out, text.constData(), size_t(n));
-    out[n] = 0;
-}
 
 } // namespace
 
@@ -65,6 +57,6 @@ int getLocalAddress(char *out, int capacity)
     }
     if (found.isEmpty())
         found = lastPrivate;
-    copyText(out, capacity, found);
+    copyText(out, capacity, found.constData());
     return found.isEmpty() ? 0 : 1;
 }

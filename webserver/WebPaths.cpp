@@ -1,6 +1,7 @@
 #include "webserver/WebPaths.h"
 
 #include "platform/Paths.h"
+#include "webserver/HttpFileServer.h"
 #include "webserver/HttpServer.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
@@ -182,34 +184,49 @@ int bundlePath(const char *name, char *out)
     return 1;
 }
 
-int isValidUtf8(const char *text)
+void fitName(char *name, int maxBytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
-    while (*p) {
-        const unsigned char c = *p;
-        int n;
-        unsigned minimum;
-        unsigned value;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            n = 1; minimum = 0x80; value = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2; minimum = 0x800; value = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3; minimum = 0x10000; value = c & 0x07;
-        } else {
-            return 0;
-        }
-        for (int i = 1; i <= n; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return 0;
-            value = (value << 6) | (p[i] & 0x3F);
-        }
-        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return 0;
-        p += n + 1;
+    const int length = int(strlen(name));
+    if (length <= maxBytes)
+        return;
+    char folder[kTextSize];
+    char base[kTextSize];
+    char ext[kTextSize];
+    splitPath(name, folder, base, ext);
+    int extLength = int(strlen(ext));
+    if (folder[0] || extLength * 2 > maxBytes) {
+        // A name that is mostly extension is cut as a whole.
+        snprintf(base, sizeof base, "%s", name);
+        ext[0] = 0;
+        extLength = 0;
     }
-    return 1;
+    int keep = maxBytes - extLength;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+        --keep; // base[keep] would begin inside a character
+    base[keep] = 0;
+    snprintf(name, size_t(maxBytes) + 1, "%s%s", base, ext);
+}
+
+int isReservedName(const char *name, int anyCase)
+{
+    for (const char *reserved : kReservedEntries) {
+        if ((anyCase ? strcasecmp(name, reserved) : strcmp(name, reserved)) == 0)
+            return 1;
+    }
+    const size_t prefix = strlen(kUploadTempPrefix);
+    return (anyCase ? strncasecmp(name, kUploadTempPrefix, prefix) : strncmp(name, kUploadTempPrefix, prefix)) == 0;
+}
+
+int hasReservedSegment(const char *path)
+{
+    char segment[kTextSize];
+    for (const char *p = path; p && *p;) {
+        const char *slash = strchr(p, '/');
+        const size_t n = slash ? size_t(slash - p) : strlen(p);
+        copyCut(segment, p, n);
+        if (isReservedName(segment, 1))
+            return 1;
+        p = slash ? slash + 1 : nullptr;
+    }
+    return 0;
 }

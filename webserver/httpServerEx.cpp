@@ -5,6 +5,7 @@
 #include "platform/Localizer.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "webserver/CHelpers.h"
 #include "webserver/FormPart.h"
 #include "webserver/HtmlPage.h"
 #include "webserver/WebPaths.h"
@@ -14,8 +15,9 @@
 #include <QImage>
 #include <QString>
 
-#include <chrono>
+#include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <limits.h>
 #include <memory>
 #include <random>
@@ -31,16 +33,10 @@ namespace {
 
 constexpr char kMainListTemplate[] = "mainList.html";
 constexpr char kUploadFragment[] = "mainUpload.html";
-constexpr char kPasswordTemplate[] = "getpassword.html";
-constexpr char kResourceFolder[] = "MAINRES/";
-constexpr char kIndexName[] = "index";
-constexpr char kRecvName[] = "recvfile";
-constexpr char kHtmlExt[] = ".html";
-constexpr char kPasswordField[] = "textfield";
 constexpr char kHtmlType[] = "text/html";
 constexpr char kJpegType[] = "image/jpeg";
-constexpr char kParentEntry[] = "..";
 constexpr char kMethodPost[] = "POST";
+constexpr char kActKey[] = "act";
 constexpr char kUploadClass[] = "upload";
 constexpr char kRowTitleClass[] = "rowTitle";
 constexpr char kAlignLeft[] = "left";
@@ -52,9 +48,6 @@ constexpr unsigned kUploadBlue = 0xE3E9FF;
 constexpr int kSpacerHeight = 10;
 constexpr char kTestedBrowsers[] = "<p></p>%s: FireFox, IE6, IE7, IE8, Safari";
 constexpr int kLocksMax = 64; // folder depth that a password check looks at
-
-// Entries the listing never shows.
-const char *const kHiddenEntries[] = {"cpcache", "config.dat", "config.inf", "admob", "[QZRV]db"};
 
 // Placeholders of the folder page and their keys, in replacement order.
 const char *const kListPlaceholders[][2] = {
@@ -85,20 +78,9 @@ const char *const kPasswordPlaceholders[][2] = {
 enum Group { GroupFolder, GroupImage, GroupText, GroupVideo, GroupAudio, GroupOther, GroupCount };
 const char *const kGroupTitles[GroupCount] = {"Folder", "Image", "Text", "Video", "Audio", "Other"};
 
-long long nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 QString fromC(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-void copyText(char *out, int capacity, const char *text)
-{
-    snprintf(out, size_t(capacity), "%s", text);
 }
 
 std::string localized(const char *key)
@@ -106,14 +88,10 @@ std::string localized(const char *key)
     return localizedString(fromC(key)).toStdString();
 }
 
+// Entries the listing never shows: Marlow's own, and files still being received.
 int isHidden(const char *entry)
 {
-    for (const char *hidden : kHiddenEntries) {
-        if (strcmp(entry, hidden) == 0)
-            return 1;
-    }
-    // A file still being received is not there yet.
-    return strncmp(entry, kUploadTempPrefix, strlen(kUploadTempPrefix)) == 0;
+    return isReservedName(entry, 0);
 }
 
 int isDirectory(const char *path)
@@ -148,30 +126,20 @@ int isFolderPage(const char *name, const char *ext)
 {
     if (!name[0] && !ext[0])
         return 1;
-    return strcmp(ext, kHtmlExt) == 0 && (strcmp(name, kIndexName) == 0 || strcmp(name, kRecvName) == 0);
+    return strcmp(ext, kHtmlExt) == 0 && (strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0);
 }
 
 } // namespace
 
-httpServerEx::httpServerEx()
-    : passwordDelayMs(kDefaultPasswordDelayMs),
-      unlocks(static_cast<UnlockSlot *>(calloc(kUnlockSlots, sizeof(UnlockSlot))))
+httpServerEx::httpServerEx() : passwordDelayMs(kDefaultPasswordDelayMs), unlocks(kUnlockSlots)
 {
     memset(failureTable, 0, sizeof(failureTable));
     currentToken[0] = 0;
     notify = 1;
-    QString root;
-    if (Settings::systemVersion() >= kTwoDiskSystemVersion)
-        root = Paths::home() + '/' + kWifiDiskFolder + '/';
-    else
-        root = Paths::documents() + '/';
-    copyText(rootPath, kTextSize, QFile::encodeName(root).constData());
+    copyText(rootPath, kTextSize, QFile::encodeName(Paths::serverRoot() + '/').constData());
 }
 
-httpServerEx::~httpServerEx()
-{
-    free(unlocks);
-}
+httpServerEx::~httpServerEx() = default;
 
 // --- the folder page ---
 
@@ -180,6 +148,7 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
     std::vector<std::string> groups[GroupCount];
     groups[GroupFolder].push_back(kParentEntry);
     std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folderPath), closedir);
+    // Names need not be UTF-8: each is kept as its bytes, and its links percent-encode them.
     if (dir) {
         while (struct dirent *entry = readdir(dir.get())) {
             const char *entryName = entry->d_name;
@@ -245,7 +214,7 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
     if (sendHeader(socket, length, kHtmlType, ""))
         sendAll(socket, text, length);
     free(text);
-    handleEvent(socket, kEventClose);
+    closeAnswered(socket);
     return 1;
 }
 
@@ -253,31 +222,33 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
 
 void httpServerEx::makeThumbnail(const char *path)
 {
+    // Only pictures: a transfer stores the bytes it received, and a text is converted when
+    // the reader opens it, not here.
     fileInfoCell item;
     item.initWithPath(fromC(path));
-    item.makeCache();
+    if (item.type == QLatin1String("image") || item.type == QLatin1String("video"))
+        item.makeCache();
 }
 
 void httpServerEx::deleteFile(const char *path)
 {
-    // "?act=delete" on the root's own address would empty the whole disk.
-    char root[kTextSize];
-    copyText(root, kTextSize, rootPath);
-    const size_t rootLength = strlen(root);
-    if (rootLength > 1 && root[rootLength - 1] == '/')
-        root[rootLength - 1] = 0;
-    char target[kTextSize];
-    copyText(target, kTextSize, path);
-    const size_t targetLength = strlen(target);
-    if (targetLength > 1 && target[targetLength - 1] == '/')
-        target[targetLength - 1] = 0;
-    if (strcmp(root, target) == 0) {
-        logPair(0, "refused to delete the root", path);
+    const QString name = QFile::decodeName(path);
+    if (QFile::encodeName(name) != QByteArray(path)) {
+        // A name that is not UTF-8 has no catalog record to go with it: only the disk holds it.
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
         return;
     }
     fileInfoCell item;
-    item.initWithPath(fromC(path));
+    item.initWithPath(name);
     item.deleteThis();
+}
+
+int httpServerEx::holdsLockedFolder(const char *path)
+{
+    fileInfoCell item;
+    item.initWithPath(fromC(path));
+    return item.haveLockedSubfolder();
 }
 
 void httpServerEx::folderPassword(const char *folder, char *out)
@@ -312,7 +283,7 @@ int httpServerEx::sendPasswordPageWithNote(int socket, const char *note)
     HtmlPage page("", kPasswordPageSize);
     page.resetBody(kPasswordPageSize);
     char path[kTextSize];
-    if (bundlePath(kPasswordTemplate, path))
+    if (bundlePath(kPasswordPage, path))
         page.loadTemplate(path, kPasswordPageSize);
     for (const auto &pair : kPasswordPlaceholders)
         page.replace(pair[0], localized(pair[1]).c_str());
@@ -328,47 +299,10 @@ int httpServerEx::sendPasswordPageWithNote(int socket, const char *note)
 
 // --- locked folders ---
 
-int httpServerEx::canonicalFolder(const char *fullPath, char *out)
-{
-    // The real path, so that "./", doubled slashes and links inside the root cannot reach a
-    // locked folder under another spelling. Parts that do not exist yet keep their spelling.
-    out[0] = 0;
-    char realRoot[PATH_MAX];
-    if (!realpath(rootPath, realRoot))
-        return 0;
-    char probe[PATH_MAX];
-    copyText(probe, sizeof probe, fullPath);
-    std::string tail;
-    char real[PATH_MAX];
-    while (!realpath(probe, real)) {
-        char *slash = strrchr(probe, '/');
-        if (!slash)
-            return 0;
-        tail = std::string(slash + 1) + (tail.empty() ? "" : "/") + tail;
-        *slash = 0;
-    }
-    const size_t rootLength = strlen(realRoot);
-    if (strncmp(real, realRoot, rootLength) != 0 || (real[rootLength] && real[rootLength] != '/'))
-        return 0;
-    std::string relative = real + rootLength;
-    while (!relative.empty() && relative[0] == '/')
-        relative.erase(0, 1);
-    if (!relative.empty())
-        relative += '/';
-    if (!tail.empty())
-        relative += tail; // below a missing folder nothing is listed or locked on disk
-    else if (!relative.empty() && !isDirectory(real))
-        relative.pop_back();
-    copyText(out, kTextSize, relative.c_str());
-    return 1;
-}
-
-int httpServerEx::lockedFolders(const char *fullPath, char locks[][kTextSize], int capacity)
+int httpServerEx::lockedFolders(const char *canonical, char locks[][kTextSize], int capacity)
 {
     // Every folder on the way from the root: "", "a/", "a/b/", the target too when it is one.
-    char relative[kTextSize];
-    if (!canonicalFolder(fullPath, relative))
-        return 0;
+    const char *relative = canonical;
     char prefix[kTextSize];
     char password[kTextSize];
     int count = 0;
@@ -418,40 +352,45 @@ int httpServerEx::isUnlocked(const char *lockFolder)
     folderPassword(lockFolder, password);
     unsigned char digest[kDigestSize];
     digestOf(password, digest);
-    for (int i = 0; i < kUnlockSlots; ++i) {
-        const UnlockSlot &slot = unlocks[i];
+    for (const UnlockSlot &slot : unlocks) {
         if (slot.token[0] && strcmp(slot.token, currentToken) == 0 && strcmp(slot.folder, lockFolder) == 0)
             return memcmp(slot.digest, digest, kDigestSize) == 0;
     }
     return 0;
 }
 
-int httpServerEx::issueUnlock(const char *lockFolder, const char *password)
+void httpServerEx::issueUnlock(const char *lockFolder, const char *password)
 {
-    int fresh = 0;
-    if (!currentToken[0]) {
-        static const char kHex[] = "0123456789abcdef";
-        std::random_device rng;
-        for (int i = 0; i < kUnlockTokenHex; ++i)
-            currentToken[i] = kHex[rng() & 0x0F];
-        currentToken[kUnlockTokenHex] = 0;
-        fresh = 1;
+    // A fresh token every time: a token the client brought (perhaps one a stranger planted)
+    // never becomes a key. The unlocks of a token we issued move over to the new one.
+    static const char kHex[] = "0123456789abcdef";
+    std::random_device rng;
+    char token[kUnlockTokenHex + 1];
+    for (int i = 0; i < kUnlockTokenHex; ++i)
+        token[i] = kHex[rng() & 0x0F];
+    token[kUnlockTokenHex] = 0;
+    if (currentToken[0]) {
+        for (UnlockSlot &slot : unlocks) {
+            if (slot.token[0] && strcmp(slot.token, currentToken) == 0)
+                copyText(slot.token, sizeof slot.token, token);
+        }
     }
+    copyText(currentToken, sizeof currentToken, token);
+
     UnlockSlot *target = nullptr;
-    for (int i = 0; i < kUnlockSlots && !target; ++i) {
-        UnlockSlot &slot = unlocks[i];
+    for (UnlockSlot &slot : unlocks) {
         if (slot.token[0] && strcmp(slot.token, currentToken) == 0 && strcmp(slot.folder, lockFolder) == 0)
             target = &slot;
     }
-    for (int i = 0; i < kUnlockSlots && !target; ++i) {
-        if (!unlocks[i].token[0])
-            target = &unlocks[i];
+    for (UnlockSlot &slot : unlocks) {
+        if (!target && !slot.token[0])
+            target = &slot;
     }
     if (!target) {
         target = &unlocks[0];
-        for (int i = 1; i < kUnlockSlots; ++i) {
-            if (unlocks[i].created < target->created)
-                target = &unlocks[i];
+        for (UnlockSlot &slot : unlocks) {
+            if (slot.created < target->created)
+                target = &slot;
         }
     }
     copyText(target->token, sizeof target->token, currentToken);
@@ -463,13 +402,13 @@ int httpServerEx::issueUnlock(const char *lockFolder, const char *password)
     snprintf(line, sizeof line, "Set-Cookie: %s=%s; Path=/; HttpOnly; SameSite=Strict", kUnlockCookie,
              currentToken);
     addResponseHeader(line);
-    return fresh;
 }
 
 void httpServerEx::forgetUnlocks()
 {
-    memset(unlocks, 0, sizeof(UnlockSlot) * kUnlockSlots);
+    unlocks.assign(kUnlockSlots, UnlockSlot());
     memset(failureTable, 0, sizeof(failureTable));
+    folderFailures.clear();
 }
 
 int httpServerEx::checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
@@ -479,9 +418,11 @@ int httpServerEx::checkAccess(int socket, const char *fullPath, const char *fold
     // The product's own pictures and scripts come from the bundle, whatever the storage holds.
     if (strcmp(folder, kResourceFolder) == 0)
         return kAccessAllow;
+    if (HttpFileServer::checkAccess(socket, fullPath, folder, name, ext, method) != kAccessAllow)
+        return kAccessHandled;
 
     char locks[kLocksMax][kTextSize];
-    const int count = lockedFolders(fullPath, locks, kLocksMax);
+    const int count = lockedFolders(targetCanonical, locks, kLocksMax);
     int firstLocked = -1;
     for (int i = 0; i < count && firstLocked < 0; ++i) {
         if (!isUnlocked(locks[i]))
@@ -490,12 +431,12 @@ int httpServerEx::checkAccess(int socket, const char *fullPath, const char *fold
     const int isPost = strcmp(method, kMethodPost) == 0;
     if (firstLocked < 0) {
         // Unlocked: the locked folder's own page lists at once instead of asking again, so the
-        // redirect after a delete and the ".." links land on the listing.
+        // redirect after a delete and the ".." links land on the listing. Only the plain page:
+        // an action on the folder's address goes its own way.
         char full[kTextSize];
-        snprintf(full, sizeof full, "%s%s", rootPath, folder);
         char page[kTextSize];
-        if (count > 0 && !isPost && isFolderPage(name, ext) && canonicalFolder(full, page) &&
-            strcmp(locks[count - 1], page) == 0) {
+        if (count > 0 && !isPost && isFolderPage(name, ext) && !getQuery(kActKey) &&
+            resolvePath(folder, full, page) && strcmp(locks[count - 1], page) == 0) {
             listFolder(socket, full, kFolderFilter);
             return kAccessHandled;
         }
@@ -535,8 +476,8 @@ int httpServerEx::onPostEnd(int socket, const char *folder, const char *name, co
     heldField(socket, kPasswordField, typed);
     char locks[kLocksMax][kTextSize];
     char full[kTextSize];
-    snprintf(full, sizeof full, "%s%s", rootPath, folder);
-    const int count = lockedFolders(full, locks, kLocksMax);
+    char canonical[kTextSize];
+    const int count = resolvePath(folder, full, canonical) ? lockedFolders(canonical, locks, kLocksMax) : 0;
     // The form unlocks the outermost folder still locked; with none, the innermost lock.
     int target = -1;
     for (int i = 0; i < count && target < 0; ++i) {
@@ -549,21 +490,22 @@ int httpServerEx::onPostEnd(int socket, const char *folder, const char *name, co
     password[0] = 0;
     if (target >= 0)
         folderPassword(locks[target], password);
+    const char *lockFolder = target >= 0 ? locks[target] : "";
 
     const char *address = "";
     if (NetConn *record = findConn(socket))
         address = record->address;
-    if (passwordWaitMs(address) > 0) {
+    if (passwordWaitMs(address, lockFolder) > 0) {
         logPair(socket, "password wait", address);
         sendPasswordPageWithNote(socket, localized(kPasswordWaitKey).c_str());
         return 1;
     }
     if (strcmp(typed, password) != 0) {
-        countFailure(address);
+        countFailure(address, lockFolder);
         sendPasswordPage(socket, 1);
         return 1;
     }
-    clearFailures(address);
+    clearFailures(address, lockFolder);
     if (target >= 0)
         issueUnlock(locks[target], password);
     for (int i = target + 1; i < count; ++i) {
@@ -578,26 +520,38 @@ int httpServerEx::onPostEnd(int socket, const char *folder, const char *name, co
 
 // --- the brake on guessing ---
 
-long long httpServerEx::passwordWaitMs(const char *address)
+long long httpServerEx::delayAfter(int failures, long long lastFailure) const
 {
-    for (const FailureSlot &slot : failureTable) {
-        if (!slot.address[0] || strcmp(slot.address, address) != 0)
-            continue;
-        if (slot.failures < kFreeFailures)
-            return 0;
-        long long delay = passwordDelayMs;
-        for (int i = kFreeFailures; i < slot.failures && delay < kMaxPasswordDelayMs; ++i)
-            delay *= 2;
-        if (delay > kMaxPasswordDelayMs)
-            delay = kMaxPasswordDelayMs;
-        const long long left = slot.lastFailure + delay - nowMs();
-        return left > 0 ? left : 0;
-    }
-    return 0;
+    if (failures < kFreeFailures)
+        return 0;
+    long long delay = passwordDelayMs;
+    for (int i = kFreeFailures; i < failures && delay < kMaxPasswordDelayMs; ++i)
+        delay *= 2;
+    if (delay > kMaxPasswordDelayMs)
+        delay = kMaxPasswordDelayMs;
+    const long long left = lastFailure + delay - nowMs();
+    return left > 0 ? left : 0;
 }
 
-void httpServerEx::countFailure(const char *address)
+long long httpServerEx::passwordWaitMs(const char *address, const char *lockFolder)
 {
+    long long wait = 0;
+    for (const FailureSlot &slot : failureTable) {
+        if (slot.address[0] && strcmp(slot.address, address) == 0)
+            wait = delayAfter(slot.failures, slot.lastFailure);
+    }
+    const auto folder = folderFailures.find(lockFolder);
+    if (folder != folderFailures.end())
+        wait = std::max(wait, delayAfter(folder->second.failures, folder->second.lastFailure));
+    return wait;
+}
+
+void httpServerEx::countFailure(const char *address, const char *lockFolder)
+{
+    FolderFailures &folder = folderFailures[lockFolder];
+    folder.failures += 1;
+    folder.lastFailure = nowMs();
+
     FailureSlot *target = nullptr;
     for (FailureSlot &slot : failureTable) {
         if (slot.address[0] && strcmp(slot.address, address) == 0)
@@ -620,8 +574,9 @@ void httpServerEx::countFailure(const char *address)
     target->lastFailure = nowMs();
 }
 
-void httpServerEx::clearFailures(const char *address)
+void httpServerEx::clearFailures(const char *address, const char *lockFolder)
 {
+    folderFailures.erase(lockFolder);
     for (FailureSlot &slot : failureTable) {
         if (slot.address[0] && strcmp(slot.address, address) == 0)
             memset(&slot, 0, sizeof slot);

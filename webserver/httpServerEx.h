@@ -2,11 +2,10 @@
 
 #include "webserver/HttpFileServer.h"
 
-// The Wi-Fi disk below the home folder, the server's root from system 5.0 on.
-constexpr char kWifiDiskFolder[] = "Library/Caches/MarlowData";
-constexpr double kTwoDiskSystemVersion = 5.0;
+#include <map>
+#include <string>
+#include <vector>
 
-constexpr int kListPageSize = 300000;
 constexpr int kGroupPageSize = 1000000;
 constexpr int kPasswordPageSize = 100000;
 
@@ -16,6 +15,7 @@ constexpr int kUnlockTokenHex = 32;        // 128 random bits
 constexpr int kUnlockSlots = 256;          // unlocked folders remembered while the server runs
 constexpr int kDigestSize = 32;            // SHA-256
 constexpr int kFailureSlots = 64;          // client addresses whose failures are counted
+                                           // (each locked folder counts its own as well)
 constexpr int kFreeFailures = 5;           // failures in a row before the delay starts
 constexpr int kDefaultPasswordDelayMs = 1000; // first delay; doubles with each further failure
 constexpr int kMaxPasswordDelayMs = 60000;
@@ -55,6 +55,7 @@ public:
     void folderPassword(const char *folder, char *out) override;
     int sendPasswordPage(int socket, int wrongPassword) override;
     int sendIcon(int socket, const char *path) override;
+    int holdsLockedFolder(const char *path) override;
 
     int checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
                     const char *ext, const char *method) override;
@@ -68,21 +69,32 @@ public:
     int passwordDelayMs;
 
 private:
-    // The path below the root as the disk resolves it (folders end in "/"); 0 outside it.
-    int canonicalFolder(const char *fullPath, char *out);
-    // Locked folders from the root down to the target, outermost first, as canonical paths.
-    int lockedFolders(const char *fullPath, char locks[][kTextSize], int capacity);
+    // Locked folders from the root down to a canonical path below the root (RootPath),
+    // outermost first.
+    int lockedFolders(const char *canonical, char locks[][kTextSize], int capacity);
     int isUnlocked(const char *lockFolder);
-    int issueUnlock(const char *lockFolder, const char *password);
+    // Unlocks the folder under a fresh token (never one the client chose); the unlocks the
+    // client's current token held, if we issued it, move to the new token.
+    void issueUnlock(const char *lockFolder, const char *password);
     void readCookieToken(char *out);
     int sendPasswordPageWithNote(int socket, const char *note);
     void heldField(int socket, const char *fieldName, char *out);
 
-    long long passwordWaitMs(const char *address); // 0 when the address may try now
-    void countFailure(const char *address);
-    void clearFailures(const char *address);
+    // 0 when this address may try this folder now: both the address's failures and the
+    // folder's (from every address) count, so rotating addresses gains nothing.
+    long long passwordWaitMs(const char *address, const char *lockFolder);
+    void countFailure(const char *address, const char *lockFolder);
+    void clearFailures(const char *address, const char *lockFolder);
+    long long delayAfter(int failures, long long lastFailure) const; // ms still to wait
 
-    UnlockSlot *unlocks;   // kUnlockSlots, owned; server thread only
+    struct FolderFailures
+    {
+        int failures = 0;
+        long long lastFailure = 0;
+    };
+    std::vector<UnlockSlot> unlocks; // kUnlockSlots; server thread only
     FailureSlot failureTable[kFailureSlots];
+    // Bounded by the locked folders that exist: only a folder with a password is counted.
+    std::map<std::string, FolderFailures> folderFailures;
     char currentToken[kUnlockTokenHex + 1]; // the token of the request being handled
 };

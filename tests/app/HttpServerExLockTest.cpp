@@ -169,16 +169,44 @@ TEST_F(HttpServerExLock, AfterFiveWrongGuessesEvenTheRightPasswordWaits)
         localizedString("Too many wrong passwords. Please wait a moment and try again.")));
 }
 
-TEST_F(HttpServerExLock, TheDelayHoldsOnlyTheGuessingAddress)
+TEST_F(HttpServerExLock, TheDelayHoldsTheGuessingAddressAndTheGuessedFolder)
 {
     server->passwordDelayMs = kMaxPasswordDelayMs;
+    lockFolder("other/", "other pass");
+    putFile("other/o.txt", "o");
     for (int i = 0; i < kGuessesBeforeDelay; ++i)
         unlock("/safe/index.html", "guess");
     TestHttpClient neighbour(port);
     neighbour.setSourceAddress("127.0.0.2");
-    const HttpAnswer answer = neighbour.post("/safe/index.html", {{"textfield", "", kPassword}});
-    EXPECT_FALSE(answer.header("Set-Cookie").isEmpty());
-    EXPECT_TRUE(text(answer.body).contains("secret.txt"));
+    // The guessed folder waits for every address...
+    const HttpAnswer safe = neighbour.post("/safe/index.html", {{"textfield", "", kPassword}});
+    EXPECT_TRUE(safe.header("Set-Cookie").isEmpty());
+    EXPECT_TRUE(text(safe.body).contains(
+        localizedString("Too many wrong passwords. Please wait a moment and try again.")));
+    // ...another folder opens at once for another address, not for the guessing one.
+    const HttpAnswer other = neighbour.post("/other/index.html", {{"textfield", "", "other pass"}});
+    EXPECT_FALSE(other.header("Set-Cookie").isEmpty());
+    EXPECT_TRUE(text(other.body).contains("o.txt"));
+    EXPECT_TRUE(unlock("/other/index.html", "other pass").header("Set-Cookie").isEmpty());
+}
+
+TEST_F(HttpServerExLock, RotatingAddressesDoesNotFlushTheBrake)
+{
+    // More addresses than the per-address table holds, each guessing once.
+    server->passwordDelayMs = kMaxPasswordDelayMs;
+    int answered = 0;
+    for (int i = 0; i < kFailureSlots + 6; ++i) {
+        const QByteArray address = "127.0.1." + QByteArray::number(i + 1);
+        TestHttpClient guesser(port);
+        guesser.setSourceAddress(address.constData());
+        if (text(guesser.post("/safe/index.html", {{"textfield", "", "guess"}}).body)
+                .contains(localizedString("Password error!")))
+            ++answered;
+    }
+    EXPECT_EQ(answered, kGuessesBeforeDelay); // checked; every later guess only waits
+    TestHttpClient fresh(port);
+    fresh.setSourceAddress("127.0.2.1");
+    EXPECT_TRUE(fresh.post("/safe/index.html", {{"textfield", "", kPassword}}).header("Set-Cookie").isEmpty());
 }
 
 TEST_F(HttpServerExLock, FourWrongGuessesCostNothing)

@@ -170,7 +170,7 @@ TEST_F(HttpServerExPages, DeleteRemovesTheFileAndReturnsToItsFolder)
     putFile("docs/a.txt");
     const HttpAnswer answer = client().get("/docs/a.txt?act=delete");
     EXPECT_EQ(answer.status, 302);
-    EXPECT_EQ(answer.header("Location"), QByteArray("http://127.0.0.1:") + QByteArray::number(port) + "/docs/");
+    EXPECT_EQ(answer.header("Location"), QByteArray("/docs/"));
     EXPECT_FALSE(QFileInfo::exists(root + "docs/a.txt"));
     EXPECT_TRUE(QFileInfo::exists(root + "docs"));
 }
@@ -195,12 +195,20 @@ TEST_F(HttpServerExPages, UploadLandsInThePostingFolderUnderAFreeName)
     EXPECT_EQ(stored.readAll(), bytes);
 }
 
-TEST_F(HttpServerExPages, UploadedTextIsPreparedAsUtf8WithAMark)
+TEST_F(HttpServerExPages, UploadedTextIsStoredByteForByte)
 {
-    client().post("/recvfile.html", {{"file1", "note.txt", QByteArray("plain")}});
-    QFile stored(root + "note.txt");
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), QByteArray("\xEF\xBB\xBFplain"));
+    // Latin-1 and GBK texts: a transfer keeps what was sent; the reader converts on opening.
+    const QByteArray texts[] = {QByteArray("plain"), QByteArray("caf\xe9 cr\xe8me"),
+                                QByteArray("\xc4\xe3\xba\xc3\xa3\xac\xca\xc0\xbd\xe7")};
+    int n = 0;
+    for (const QByteArray &bytes : texts) {
+        const QString name = QString("note%1.txt").arg(n++);
+        client().post("/recvfile.html", {{"file1", name.toUtf8(), bytes}});
+        QFile stored(root + name);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(stored.readAll(), bytes) << name.toStdString();
+        EXPECT_EQ(client().get("/" + name).body, bytes) << name.toStdString();
+    }
 }
 
 TEST_F(HttpServerExPages, UploadedPictureGetsItsThumbnailInTheCatalog)

@@ -18,7 +18,9 @@ TEST_F(FileServing, GetServesFileWithTypeAndLength)
     start();
     const HttpResponse text = get("/a%20b.txt");
     EXPECT_EQ(text.statusLine, "HTTP/1.0 200 OK");
-    EXPECT_EQ(text.head, "HTTP/1.0 200 OK\r\nContent-Type:text/plain;\r\nContent-Length:11\r\n\r\n");
+    // A stored file is never sniffed nor run as a page of this site.
+    EXPECT_EQ(text.head, "HTTP/1.0 200 OK\r\nContent-Type:text/plain;\r\nX-Content-Type-Options: nosniff\r\n"
+                         "Content-Security-Policy: sandbox\r\nContent-Length:11\r\n\r\n");
     EXPECT_EQ(text.body, "hello there");
     const HttpResponse picture = get("/docs/pic.JPG");
     EXPECT_EQ(picture.header("Content-Type"), "image/jpeg;");
@@ -29,8 +31,10 @@ TEST_F(FileServing, MissingFileIs404AndClosed)
 {
     start();
     const HttpResponse response = get("/nothing.txt");
-    EXPECT_EQ(response.head, "HTTP/1.0 404 Not_Found\r\n\r\n");
-    EXPECT_EQ(response.body, "");
+    EXPECT_EQ(response.statusLine, "HTTP/1.0 404 Not_Found");
+    EXPECT_EQ(response.header("Content-Type"), "text/html;charset=utf-8");
+    EXPECT_EQ(response.header("X-Frame-Options"), "DENY");
+    EXPECT_EQ(response.body, "<h1>404 Not Found</h1>\r\n<p></p>\r\n");
 }
 
 TEST_F(FileServing, LargeFileArrivesWhole)
@@ -153,7 +157,7 @@ TEST_F(FileServing, DeleteRemovesFileThumbnailsAndRedirectsToFolder)
     start();
     const HttpResponse response = exchange(port(), "GET /docs/a.txt?act=delete HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n");
     EXPECT_EQ(response.statusLine, "HTTP/1.1 302 Object moved");
-    EXPECT_EQ(response.header("Location"), "http://127.0.0.1:8080/docs/");
+    EXPECT_EQ(response.header("Location"), "/docs/"); // a path: never a host the client named
     EXPECT_EQ(response.header("Content-Type"), "text/html;charset=utf-8");
     EXPECT_EQ(std::to_string(response.body.size()), response.header("Content-Length"));
     EXPECT_FALSE(exists("docs/a.txt"));

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <sys/socket.h>
 #include <mutex>
 #include <string>
@@ -167,7 +168,7 @@ TEST(NetClassLayer, PollStepAcceptsAndFillsTheRecord)
     EXPECT_EQ(server.maxSocket, 0);
 }
 
-TEST(NetClassLayer, ClientsBeyondTheTableAreClosedAtOnce)
+TEST(NetClassLayer, AFullTableGivesUpItsLongestIdleClientForANewcomer)
 {
     NetProbe server;
     server.onReadable = [](NetProbe &s, int socket) {
@@ -180,27 +181,43 @@ TEST(NetClassLayer, ClientsBeyondTheTableAreClosedAtOnce)
     std::vector<std::unique_ptr<TestClient>> clients;
     for (int i = 0; i < kConnTableSize - 1; ++i)
         clients.push_back(std::make_unique<TestClient>(runner.port()));
-    // Served in turn: each of the fifteen has its record.
+    // Served in turn: each of the fifteen has its record, and then asks nothing more.
     for (auto &client : clients) {
         client->send("ping\n");
         char reply[4];
         ASSERT_EQ(recv(client->socket(), reply, sizeof reply, MSG_WAITALL), 4);
     }
     TestClient extra(runner.port());
-    EXPECT_TRUE(extra.closedWithoutAnswer());
-    clients.front()->close();
-    clients.front().reset();
-    // A freed record takes the next client.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        TestClient next(runner.port());
-        next.send("pong\n");
-        char reply[4];
-        if (recv(next.socket(), reply, sizeof reply, MSG_WAITALL) == 4) {
-            EXPECT_EQ(std::string(reply, 4), "pong");
-            return;
-        }
+    extra.send("pong\n");
+    char reply[4];
+    ASSERT_EQ(recv(extra.socket(), reply, sizeof reply, MSG_WAITALL), 4);
+    EXPECT_EQ(std::string(reply, 4), "pong");
+    EXPECT_EQ(clients.front()->readAll(), ""); // the first served waited longest: closed
+    clients.back()->send("last\n");
+    ASSERT_EQ(recv(clients.back()->socket(), reply, sizeof reply, MSG_WAITALL), 4);
+}
+
+TEST(NetClassLayer, NewcomersWaitWhileEveryRecordIsMidRequest)
+{
+    TempHome home;
+    HttpFileServer server;
+    snprintf(server.rootPath, kTextSize, "%s/", home.path().toUtf8().constData());
+    home.writeFile("x.txt", "x");
+    ServerRunner runner(server);
+    std::vector<std::unique_ptr<TestClient>> slow;
+    for (int i = 0; i < kConnTableSize - 1; ++i) {
+        slow.push_back(std::make_unique<TestClient>(runner.port()));
+        slow.back()->send("GET /x.txt HTTP/1.0\r\n"); // a head that is not complete yet
     }
-    ADD_FAILURE() << "no client was served after a record was freed";
+    TestClient waiting(runner.port());
+    waiting.send("GET /x.txt HTTP/1.0\r\n\r\n");
+    // Queued, not refused: nothing comes back while every record is taken...
+    pollfd fd{waiting.socket(), POLLIN, 0};
+    EXPECT_EQ(poll(&fd, 1, 300), 0);
+    // ...and once one request ends, the newcomer is served.
+    slow.front()->send("\r\n");
+    EXPECT_EQ(parseResponse(slow.front()->readAll()).body, "x");
+    EXPECT_EQ(parseResponse(waiting.readAll()).body, "x");
 }
 
 TEST(NetClassLayer, SilentClientsAreClosedAndHoldNothingUp)
@@ -244,7 +261,9 @@ public:
 
 TEST(NetClassLayer, StoppingIsNotHeldUpByAClientMidRequest)
 {
+    TempHome home;
     PostSignal server;
+    snprintf(server.rootPath, kTextSize, "%s/", home.path().toUtf8().constData());
     server.idleTimeoutMs = 3600 * 1000; // only the run flag can end the read
     ServerRunner runner(server);
     TestClient client(runner.port());

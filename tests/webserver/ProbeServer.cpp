@@ -34,7 +34,7 @@ int ProbeServer::checkAccess(int socket, const char *fullPath, const char *folde
         lastCookie = cookie;
     if (accessRule)
         return accessRule(*this, socket, fullPath);
-    return kAccessAllow;
+    return HttpFileServer::checkAccess(socket, fullPath, folder, name, ext, method);
 }
 
 void ProbeServer::makeThumbnail(const char *path)

@@ -94,8 +94,9 @@ TEST_F(Refusals, MalformedRequestsAreAnsweredAndClosed)
          "HTTP/1.0 400 Bad_Request"},
         {"post without length", rawPost("/", multipart, ""), "HTTP/1.0 400 Bad_Request"},
         {"post with bad length", rawPost("/", multipart + "Content-Length: ten\r\n", ""), "HTTP/1.0 400 Bad_Request"},
-        {"overlong utf-8", getRequest("/%C0%AF.txt"), "HTTP/1.0 400 Bad_Request"},
-        {"stray byte", getRequest("/%FF.txt"), "HTTP/1.0 400 Bad_Request"},
+        // A path is its bytes: one that is not UTF-8 names no file here, and climbs nowhere.
+        {"overlong utf-8", getRequest("/%C0%AF.txt"), "HTTP/1.0 404 Not_Found"},
+        {"stray byte", getRequest("/%FF.txt"), "HTTP/1.0 404 Not_Found"},
         {"nul byte", getRequest("/a.txt%00.jpg"), "HTTP/1.0 400 Bad_Request"},
         {"broken escape", getRequest("/a%zz.txt"), "HTTP/1.0 400 Bad_Request"},
         {"put", "PUT /x.txt HTTP/1.1\r\nContent-Length: 1\r\n\r\nx", "HTTP/1.0 501 Not_Implemented"},
@@ -167,7 +168,8 @@ TEST_F(Refusals, AccessHookSeesEveryTargetAndCanAnswer)
                                    "/locked/a.txt?act=delete", "/locked/sub/x.txt"};
     for (const std::string &target : targets) {
         const HttpResponse response = get(target, "Cookie: a=1; b=2\r\n");
-        EXPECT_EQ(response.head, "HTTP/1.0 401 Locked\r\nSet-Cookie: token=abc; HttpOnly\r\n\r\n") << target;
+        EXPECT_EQ(response.statusLine, "HTTP/1.0 401 Locked") << target;
+        EXPECT_EQ(response.header("Set-Cookie"), "token=abc; HttpOnly") << target;
     }
     EXPECT_EQ(exchange(port(), postRequest("/locked/", {{"f", "up.txt", "u"}})).status, 401);
     EXPECT_EQ(read("locked/a.txt"), "a");

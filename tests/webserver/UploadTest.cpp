@@ -123,12 +123,12 @@ TEST_F(Uploads, BrokenOffUploadLeavesNoFileAndReportsDone)
     EXPECT_EQ(messages.count(kMsgUploadDone), 1);
 }
 
-TEST_F(Uploads, IntoMissingFolderClosesAndWritesNothing)
+TEST_F(Uploads, IntoMissingFolderIsAnswered404AndWritesNothing)
 {
     start();
-    TestClient client(port());
-    client.send(postRequest("/nowhere/", {{"f", "x.txt", "x"}}));
-    EXPECT_EQ(client.readAll(), "");
+    const HttpResponse response = exchange(port(), postRequest("/nowhere/", {{"f", "x.txt", "x"}}));
+    EXPECT_EQ(response.status, 404);
+    EXPECT_NE(response.body.find("This folder does not exist."), std::string::npos);
     EXPECT_EQ(entries(""), QStringList());
 }
 
@@ -181,9 +181,9 @@ TEST_F(Uploads, NameWithoutRoomForANumberIsRefusedNotLooped)
     QDir().mkpath(QString::fromStdString(root + folder));
     const std::string name = std::string(200, 'n') + ".txt";
     start();
-    TestClient client(port());
-    client.send(postRequest("/" + folder, {{"f", name, "x"}}));
-    EXPECT_EQ(client.readAll(), "");
+    const HttpResponse refused = exchange(port(), postRequest("/" + folder, {{"f", name, "x"}}));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.find("too long"), std::string::npos);
     EXPECT_EQ(entries(folder), QStringList());
     // A name that fits is stored twice under free names.
     const std::string fits = std::string(100, 'k') + ".txt";

@@ -1,5 +1,7 @@
 #include "webserver/WebPaths.h"
 
+#include "platform/Utf8.h"
+
 #include "support/TempHome.h"
 #include "webserver/HttpServer.h"
 

@@ -1,0 +1,111 @@
+#include "webserver/RootPath.h"
+
+#include "webserver/CHelpers.h"
+#include "webserver/HttpServer.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+int isDirectory(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int hasParentSegment(const char *relative)
+{
+    for (const char *segment = relative; segment;) {
+        const char *slash = strchr(segment, '/');
+        const size_t n = slash ? size_t(slash - segment) : strlen(segment);
+        if (n == 2 && segment[0] == '.' && segment[1] == '.')
+            return 1;
+        segment = slash ? slash + 1 : nullptr;
+    }
+    return 0;
+}
+
+} // namespace
+
+void RootPath::normalize(const char *relative, char *out)
+{
+    std::string joined;
+    for (const char *segment = relative; segment && *segment;) {
+        const char *slash = strchr(segment, '/');
+        const size_t n = slash ? size_t(slash - segment) : strlen(segment);
+        if (n != 0 && !(n == 1 && segment[0] == '.')) {
+            if (!joined.empty())
+                joined += '/';
+            joined.append(segment, n);
+        }
+        segment = slash ? slash + 1 : nullptr;
+    }
+    const size_t length = strlen(relative);
+    if (!joined.empty() && length > 0 && relative[length - 1] == '/')
+        joined += '/';
+    copyText(out, kTextSize, joined.c_str());
+}
+
+int RootPath::resolve(const char *root, const char *relative, char *full, char *canonical)
+{
+    full[0] = 0;
+    canonical[0] = 0;
+    if (relative[0] == '/' || strchr(relative, '\\') || hasParentSegment(relative))
+        return 0;
+    const int n = snprintf(full, kTextSize, "%s%s", root, relative);
+    if (n < 0 || n >= kTextSize) {
+        full[0] = 0;
+        return 0;
+    }
+    char lexical[kTextSize];
+    normalize(relative, lexical);
+    if (!m_cached || m_rootText != root) {
+        char real[PATH_MAX];
+        if (!root[0] || !realpath(root, real)) {
+            // No root on disk yet: nothing below it exists, so nothing can lead out.
+            m_cached = false;
+            copyText(canonical, kTextSize, lexical);
+            return 1;
+        }
+        m_cached = true;
+        m_rootText = root;
+        m_realRoot = real;
+    }
+    // The deepest part that exists decides where the path leads; the rest keeps its spelling.
+    std::string probe = m_realRoot + "/" + lexical;
+    while (probe.size() > 1 && probe.back() == '/')
+        probe.pop_back();
+    std::string tail;
+    char real[PATH_MAX];
+    while (!realpath(probe.c_str(), real)) {
+        const size_t slash = probe.rfind('/');
+        if (slash == std::string::npos || slash < m_realRoot.size())
+            return 0; // the root itself went away meanwhile
+        tail = probe.substr(slash + 1) + (tail.empty() ? "" : "/") + tail;
+        probe.erase(slash);
+    }
+    const std::string &realRoot = m_realRoot;
+    const size_t rootLength = realRoot.size();
+    const bool systemRoot = realRoot == "/";
+    if (strncmp(real, realRoot.c_str(), rootLength) != 0 ||
+        (!systemRoot && real[rootLength] != 0 && real[rootLength] != '/'))
+        return 0;
+    std::string below = real + rootLength;
+    while (!below.empty() && below[0] == '/')
+        below.erase(0, 1);
+    if (!tail.empty()) {
+        below += (below.empty() ? "" : "/") + tail;
+        const size_t length = strlen(lexical);
+        if (length > 0 && lexical[length - 1] == '/')
+            below += '/';
+    } else if (!below.empty() && isDirectory(real)) {
+        below += '/';
+    }
+    if (below.size() >= size_t(kTextSize))
+        return 0;
+    copyText(canonical, kTextSize, below.c_str());
+    return 1;
+}
