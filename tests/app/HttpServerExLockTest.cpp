@@ -228,3 +228,66 @@ TEST_F(HttpServerExLock, AfterTheDelayTheRightPasswordWorksAtOnce)
     EXPECT_FALSE(answer.header("Set-Cookie").isEmpty());
     EXPECT_TRUE(text(answer.body).contains("secret.txt"));
 }
+
+TEST_F(HttpServerExLock, AFolderHoldingALockedFolderIsNotDeletedInAnySpelling)
+{
+    lockFolder("docs/deep/private/", "inner pass");
+    putFile("docs/deep/private/p.txt", "private");
+    putFile("docs/d.txt", "d");
+    for (const char *target : {"/docs?act=delete", "/docs/?act=delete", "/docs/./?act=delete",
+                               "/docs/deep?act=delete", "/%64ocs/deep/.?act=delete"}) {
+        const HttpAnswer answer = client().get(target);
+        EXPECT_EQ(answer.status, 403) << target;
+        EXPECT_TRUE(text(answer.body).contains("A locked folder lies inside")) << target;
+    }
+    EXPECT_TRUE(QFileInfo::exists(root + "docs/deep/private/p.txt"));
+    EXPECT_EQ(client().get("/docs/d.txt?act=delete").status, 302); // a file beside it still goes
+}
+
+TEST_F(HttpServerExLock, UnlockedFolderAddressStillTakesItsActions)
+{
+    const QByteArray cookie = cookieFrom(unlock("/safe/index.html", kPassword));
+    const HttpAnswer icon = client().get("/safe/?act=getico", {cookie});
+    EXPECT_EQ(icon.header("Content-Type"), QByteArray("image/jpeg;"));
+    EXPECT_EQ(client().get("/safe/?act=delete", {cookie}).status, 302);
+    EXPECT_FALSE(QFileInfo::exists(root + "safe"));
+}
+
+TEST_F(HttpServerExLock, TheUnlockTokenIsAlwaysOursAndFresh)
+{
+    // A value planted in the browser beforehand never becomes the key.
+    const QByteArray planted = "0123456789abcdef0123456789abcdef";
+    const HttpAnswer first = client().post("/safe/index.html", {{"textfield", "", kPassword}},
+                                           {QByteArray("Cookie: ") + kUnlockCookie + "=" + planted});
+    const QByteArray issued = cookieFrom(first);
+    ASSERT_FALSE(issued.isEmpty());
+    EXPECT_FALSE(issued.contains(planted));
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/secret.txt", {QByteArray("Cookie: ") + kUnlockCookie + "=" + planted})));
+    // A second unlock hands out a new token that opens both folders; the old one opens nothing.
+    lockFolder("other/", "other pass");
+    putFile("other/o.txt", "o");
+    const QByteArray renewed = cookieFrom(client().post("/other/index.html", {{"textfield", "", "other pass"}}, {issued}));
+    ASSERT_FALSE(renewed.isEmpty());
+    EXPECT_NE(renewed, issued);
+    EXPECT_EQ(client().get("/safe/secret.txt", {renewed}).body, QByteArray("top secret"));
+    EXPECT_EQ(client().get("/other/o.txt", {renewed}).body, QByteArray("o"));
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/secret.txt", {issued})));
+}
+
+TEST_F(HttpServerExLock, AnUploadedConfigFileLocksNothing)
+{
+    putFile("docs/d.txt", "d");
+    for (const char *name : {"config.inf", "CONFIG.inf"}) {
+        for (const char *target : {"/docs/recvfile.html", "/recvfile.html"}) {
+            const HttpAnswer answer = client().post(
+                target, {{"file1", name, "<plist><dict><key>password</key><string>x</string></dict></plist>"}});
+            EXPECT_EQ(answer.status, 403) << name << target;
+        }
+    }
+    char password[kTextSize];
+    server->folderPassword("docs/", password);
+    EXPECT_STREQ(password, "");
+    server->folderPassword("", password);
+    EXPECT_STREQ(password, "");
+    EXPECT_TRUE(text(client().get("/docs/").body).contains("d.txt"));
+}

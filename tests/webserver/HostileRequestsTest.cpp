@@ -290,3 +290,21 @@ TEST_F(HostileRequests, ABodyBelowTheRateFloorIsDropped)
     stop();
     EXPECT_EQ(entries(""), QStringList());
 }
+
+TEST_F(HostileRequests, APartHeaderThatFillsItsBlockExactlyIsReadWhole)
+{
+    start();
+    const std::string disposition = "Content-Disposition: form-data; name=\"field\"\r\nX-Pad: ";
+    const std::string block = disposition + std::string(2999 - disposition.size(), 'p'); // no file name
+    ASSERT_EQ(block.size(), 2999u);
+    const std::string body = std::string("--") + kTestBoundary + "\r\n" + block + "\r\n\r\nvalue\r\n--" +
+                             kTestBoundary + "--\r\n";
+    const HttpResponse response =
+        exchange(port(), rawUpload("/index.html", std::string("multipart/form-data; boundary=") + kTestBoundary, body));
+    EXPECT_EQ(response.status, 200);
+    stop();
+    bool held = false;
+    for (const auto &call : server->calls)
+        held = held || (call.what == "field" && call.detail.find("value") != std::string::npos);
+    EXPECT_TRUE(held);
+}

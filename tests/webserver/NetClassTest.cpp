@@ -76,7 +76,7 @@ TEST(NetClassLayer, ReadUntilFindsDelimiterSplitAcrossReceives)
     NetProbe server;
     server.onReadable = [](NetProbe &s, int socket) {
         char out[100];
-        const int n = s.readUntil(socket, out, sizeof out, "\r\n");
+        const int n = s.readUntil(socket, out, sizeof out - 1, "\r\n");
         std::lock_guard<std::mutex> lock(s.mutex);
         s.results.push_back(n);
         s.data.assign(out, n > 0 ? size_t(n) : 0);
@@ -92,6 +92,34 @@ TEST(NetClassLayer, ReadUntilFindsDelimiterSplitAcrossReceives)
     EXPECT_EQ(server.data, "abc");
 }
 
+TEST(NetClassLayer, ReadUntilAlwaysEndsItsTextEvenWhenItFillsTheCapacity)
+{
+    // Text exactly as long as the capacity, one less and one more: whatever comes back, the
+    // stored bytes are followed by a 0, so no reader runs into memory that was never written.
+    constexpr int kCapacity = 16;
+    NetProbe server;
+    server.onReadable = [](NetProbe &s, int socket) {
+        for (;;) {
+            char out[kCapacity + 1];
+            memset(out, 'Z', sizeof out);
+            const int n = s.readUntil(socket, out, kCapacity, "\n");
+            if (n == -1)
+                return;
+            const int stored = n == -2 ? kCapacity : n;
+            s.addResult(out[stored] == 0 ? n : -100);
+            if (n >= 0 && s.results.size() >= 4)
+                return;
+        }
+    };
+    ServerRunner runner(server);
+    TestClient client(runner.port());
+    client.send(std::string(kCapacity - 1, 'a') + "\n" + std::string(kCapacity, 'b') + "\n" +
+                std::string(kCapacity + 1, 'c') + "\n");
+    ASSERT_TRUE(server.waitForResults(4));
+    runner.stop();
+    EXPECT_EQ(server.results, std::vector<int>({kCapacity - 1, kCapacity, -2, 1}));
+}
+
 TEST(NetClassLayer, ReadUntilReportsFullBufferThenTheRest)
 {
     NetProbe server;
@@ -101,13 +129,14 @@ TEST(NetClassLayer, ReadUntilReportsFullBufferThenTheRest)
             if (!s.results.empty())
                 return; // the close that follows
         }
-        std::vector<char> out(1000000);
+        const int capacity = 1000000;
+        std::vector<char> out(size_t(capacity) + 1);
         std::string collected;
         int n;
         do {
-            n = s.readUntil(socket, out.data(), int(out.size()), "\r\nEND");
+            n = s.readUntil(socket, out.data(), capacity, "\r\nEND");
             if (n != -1)
-                collected.append(out.data(), n == -2 ? out.size() : size_t(n));
+                collected.append(out.data(), n == -2 ? size_t(capacity) : size_t(n));
             if (n == -1 || n != -2) {
                 std::lock_guard<std::mutex> lock(s.mutex);
                 s.data = collected;
@@ -162,7 +191,7 @@ TEST(NetClassLayer, PollStepAcceptsAndFillsTheRecord)
     EXPECT_NE(std::string(listening->lastLog).find("] 127.0.0.1 come in,socket: "), std::string::npos);
     char out[8];
     EXPECT_EQ(server.sendAll(9999, "x", 1), 0);
-    EXPECT_EQ(server.readUntil(9999, out, sizeof out, "\n"), -1);
+    EXPECT_EQ(server.readUntil(9999, out, sizeof out - 1, "\n"), -1);
     EXPECT_EQ(server.readExact(9999, out, 1), 0);
     server.closeAll();
     EXPECT_EQ(server.maxSocket, 0);
@@ -173,7 +202,7 @@ TEST(NetClassLayer, AFullTableGivesUpItsLongestIdleClientForANewcomer)
     NetProbe server;
     server.onReadable = [](NetProbe &s, int socket) {
         char line[100];
-        const int n = s.readUntil(socket, line, sizeof line, "\n");
+        const int n = s.readUntil(socket, line, sizeof line - 1, "\n");
         if (n >= 0)
             s.sendAll(socket, line, n);
     };
