@@ -256,6 +256,39 @@ describe('Wi-Fi transfer in a browser', () => {
     await page.context().close();
   });
 
+  test('an uploaded page runs no script of ours and deletes nothing', async () => {
+    // Every way a stored page could act as the site: script, a picture, a refresh, a form.
+    for (const victim of ['victim1.txt', 'victim2.txt', 'victim3.txt', 'victim4.txt'])
+      fs.writeFileSync(path.join(root, victim), 'keep me');
+    const evil = '<html><head><meta http-equiv="refresh" content="1;url=/victim3.txt?act=delete"></head><body>' +
+      '<script>document.title = "ran"; fetch("/victim1.txt?act=delete");' +
+      ' document.forms[0] && document.forms[0].submit();</script>' +
+      '<img src="/victim2.txt?act=delete">' +
+      '<form method="GET" action="/victim4.txt"><input name="act" value="delete"></form></body></html>';
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg"><script>fetch("/victim1.txt?act=delete")</script></svg>';
+    fs.writeFileSync(path.join(work, 'evil.html'), evil);
+    fs.writeFileSync(path.join(work, 'evil.svg'), svg);
+    const page = await newPage();
+    await page.goto(base);
+    for (const name of ['evil.html', 'evil.svg']) {
+      await page.setInputFiles('#file1', path.join(work, name));
+      await Promise.all([page.waitForNavigation(), page.click('#quickUpload')]);
+    }
+    const answer = await page.goto(base + 'evil.html');
+    assert.equal(answer.headers()['content-security-policy'], 'sandbox');
+    assert.equal(answer.headers()['x-content-type-options'], 'nosniff');
+    await page.waitForTimeout(2500); // past the refresh
+    await page.goto(base + 'evil.svg').catch(() => {}); // offered as a download, or shown inert
+    for (const victim of ['victim1.txt', 'victim2.txt', 'victim3.txt', 'victim4.txt'])
+      assert.ok(fs.existsSync(path.join(root, victim)), `${victim} survives`);
+    const listing = await newPage();
+    const own = await listing.goto(base);
+    assert.equal(own.headers()['x-frame-options'], 'DENY');
+    assert.equal(own.headers()['cache-control'], 'no-store');
+    await listing.context().close();
+    await page.context().close();
+  });
+
   test('SIGTERM stops the server cleanly', async () => {
     marlow.kill('SIGTERM');
     const { code, signal } = await marlowExit;
