@@ -48,7 +48,6 @@ constexpr char kSendErrNotFound[] = "send err(not find)";
 constexpr char kSendOk[] = "send ok";
 constexpr char kSendErr[] = "send err";
 constexpr char kRefused[] = "refused";
-constexpr char kTypeHtml[] = "text/html";
 constexpr int kOnePieceMax = 256 * 1024; // pages up to this size are sent with their header
 constexpr int kHeadBytesMax = kHeaderLines * kTextSize; // past this readHeaders answers 431
 constexpr char kHeadTooSlow[] = "request head not in before its deadline, closed";

@@ -14,6 +14,7 @@ constexpr int kHeldPartMax = kChunkSize; // a field kept in memory holds at most
 constexpr int kExtraHeadersSize = 4000;
 constexpr int kSmallPageSize = 100000;
 constexpr int kNameMaxBytes = 255;  // one file name on the disk (NAME_MAX)
+constexpr char kTypeHtml[] = "text/html";
 
 // Access decisions of checkAccess.
 constexpr int kAccessAllow = 1;

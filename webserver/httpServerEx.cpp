@@ -33,7 +33,6 @@ namespace {
 
 constexpr char kMainListTemplate[] = "mainList.html";
 constexpr char kUploadFragment[] = "mainUpload.html";
-constexpr char kHtmlType[] = "text/html";
 constexpr char kJpegType[] = "image/jpeg";
 constexpr char kMethodPost[] = "POST";
 constexpr char kActKey[] = "act";
@@ -211,7 +210,7 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
 
     char *text = page.render();
     const long length = long(strlen(text));
-    if (sendHeader(socket, length, kHtmlType, ""))
+    if (sendHeader(socket, length, kTypeHtml, ""))
         sendAll(socket, text, length);
     free(text);
     closeAnswered(socket);
@@ -290,7 +289,7 @@ int httpServerEx::sendPasswordPageWithNote(int socket, const char *note)
     page.replace(kPasswordErrorPlaceholder, note);
     char *text = page.render();
     const long length = long(strlen(text));
-    int ok = sendHeader(socket, length, kHtmlType, "");
+    int ok = sendHeader(socket, length, kTypeHtml, "");
     if (ok)
         ok = sendAll(socket, text, length);
     free(text);

@@ -256,3 +256,21 @@ TEST_F(HttpServerExRoot, FromSystemFiveTheRootIsTheWifiDisk)
     qunsetenv("MARLOW_SYSTEM_VERSION");
     Settings::reload();
 }
+
+TEST_F(HttpServerExPages, NamesThatAreNotUtf8AreListedDownloadedAndDeleted)
+{
+    // Copied in by other means: the bytes are the name.
+    const QByteArray rawName = QFile::encodeName(root) + "gr\xFC\xDF.txt";
+    {
+        FILE *file = fopen(rawName.constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        fputs("latin-1 name", file);
+        fclose(file);
+    }
+    const HttpAnswer page = client().get("/");
+    EXPECT_TRUE(page.body.contains("gr%FC%DF.txt"));
+    EXPECT_EQ(client().raw("GET /gr%FC%DF.txt HTTP/1.0\r\n\r\n").body, QByteArray("latin-1 name"));
+    EXPECT_EQ(client().raw("GET /gr%FC%DF.txt?act=getico HTTP/1.0\r\n\r\n").status, 200);
+    EXPECT_EQ(client().raw("GET /gr%FC%DF.txt?act=delete HTTP/1.0\r\n\r\n").status, 302);
+    EXPECT_NE(access(rawName.constData(), F_OK), 0);
+}
