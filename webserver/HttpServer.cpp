@@ -601,6 +601,8 @@ int HttpServer::readForm(int socket, const char *folder, const char *name, const
             return 0;
         }
     }
+    if (NetConn *record = findConn(socket))
+        record->rateFloor = 0; // the body is in: the answer is not held to its pace
     if (onPostEnd(socket, folder, name, ext) == 0)
         sendTextPage(socket, kPostOkTitle, kPostOkText);
     log(socket, kPostFormOk);
