@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build run test bench fuzz clean
 
 setup:
 	@bash tools/setup.sh
@@ -21,6 +21,9 @@ test: build
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+fuzz: setup
+	@bash tools/fuzz.sh
 
 clean:
 	rm -rf $(BUILD)

@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg fonts-dejavu-core xvfb xauth
   chromium chromium-driver nodejs
   apache2 rclone nginx libnginx-mod-http-dav-ext wrk socat curl procps
+  # fuzzing (make fuzz): clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-dev
 )
 
 missing=()
