@@ -164,6 +164,22 @@ int HttpFileServer::sendIcon(int socket, const char *path)
     return 1;
 }
 
+void HttpFileServer::prepareToServe()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const size_t prefix = strlen(kUploadTempPrefix);
+    for (fs::recursive_directory_iterator it(rootPath, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.compare(0, prefix, kUploadTempPrefix) == 0 && it->is_regular_file(typeError)) {
+            logPair(0, kUploadBroken, it->path().c_str());
+            std::error_code removeError;
+            fs::remove(it->path(), removeError);
+        }
+    }
+}
+
 int HttpFileServer::holdsLockedFolder(const char *path)
 {
     (void)path;

@@ -55,6 +55,9 @@ public:
     int onPart(int socket, const char *folder, const char *name, const char *ext,
                const char *fieldName, const char *fileName, const char *terminator) override;
     void onPartEnd(int socket, int complete) override;
+    // Removes the uploads a killed server left under their temporary names, anywhere below
+    // the root (links are not followed).
+    void prepareToServe() override;
     int onPostEnd(int socket, const char *folder, const char *name, const char *ext) override;
     // Refuses (403) a POST that a page of another site sent, unless it is the password form,
     // and one into a folder that does not exist (404).

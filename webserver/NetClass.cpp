@@ -218,6 +218,8 @@ void NetClass::recvProgress(int socket, NetConn *record)
         postServerMsg(kMsgUploadProgress, snapshot(record));
 }
 
+void NetClass::prepareToServe() {}
+
 void NetClass::onSocketEvent(int socket, int event)
 {
     (void)socket;

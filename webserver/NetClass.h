@@ -45,6 +45,8 @@ public:
     virtual void dumpSent(int socket, const char *data, int length);
     virtual void logOk(int socket, const char *text);        // "[%d] ===OK: %s\r\n"
     virtual void logError(int socket, const char *text);     // "[%d] !!!Error: %s\r\n"
+    // Once before the server thread listens: a place to clear what a crash left behind.
+    virtual void prepareToServe();                           // nothing here
 
     // --- operations ---
     // Listens on port (0: any free port, see listenPort) of `bindAddress` (any when empty);

@@ -57,6 +57,7 @@ void runServerThread(NetClass &server, std::atomic<int> &runFlag, const ServerTh
         postServerMsg(kMsgNoNetwork, nullptr);
         return;
     }
+    server.prepareToServe();
     char address[kAddressSize];
     getLocalAddress(address, sizeof address);
     char line[kAddressLineSize];

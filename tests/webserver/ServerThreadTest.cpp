@@ -1,5 +1,6 @@
 #include "MsgRecorder.h"
 #include "TestClient.h"
+#include "support/TempHome.h"
 
 #include "platform/Reachability.h"
 #include "webserver/HttpFileServer.h"
@@ -9,6 +10,7 @@
 #include "webserver/UniqueFd.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -164,4 +166,29 @@ TEST(ServerThread, NotificationsWithoutSinkAreDropped)
     postServerMsg(kMsgFileDeleted, strdup("kept"));
     ASSERT_EQ(messages.entries().size(), 1u);
     EXPECT_EQ(messages.entries().front().text, "kept");
+}
+
+TEST(ServerThread, UploadsAKilledServerLeftHalfWayAreClearedBeforeListening)
+{
+    WifiSetting wifi("lo");
+    TempHome home;
+    MsgRecorder messages;
+    const QString leftovers[] = {"/.marlow-upload-4242-0", "/docs/deep/.marlow-upload-4242-7"};
+    for (const QString &name : leftovers)
+        home.writeFile("root" + name, "half");
+    home.writeFile("root/docs/kept.txt", "kept");
+    home.writeFile("root/docs/.marlow-uploads are mine.txt", "a name of the user's"); // not ours
+    HttpFileServer server;
+    snprintf(server.rootPath, kTextSize, "%s/root/", home.path().toUtf8().constData());
+    strcpy(server.bindAddress, "127.0.0.1");
+    ServerThreadOptions options;
+    options.ports = {freePort()};
+    {
+        ThreadRun run(server, options);
+        ASSERT_TRUE(waitFor(messages, kMsgListening));
+    }
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFile::exists(home.path() + "/root" + name)) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(home.path() + "/root/docs/kept.txt"));
+    EXPECT_TRUE(QFile::exists(home.path() + "/root/docs/.marlow-uploads are mine.txt"));
 }
