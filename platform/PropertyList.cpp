@@ -22,11 +22,11 @@ QVariant toVariant(plist_t node)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
-        char *s = nullptr;
-        plist_get_string_val(node, &s);
-        QString v = QString::fromUtf8(s ? s : "");
-        free(s);
-        return v;
+        // The pointer and its length: libplist asserts (and so aborts) when it copies a string
+        // that holds a zero character, which an XML file can spell as "&#0;".
+        uint64_t length = 0;
+        const char *s = plist_get_string_ptr(node, &length);
+        return s ? QString::fromUtf8(s, qsizetype(length)) : QString();
     }
     case PLIST_BOOLEAN: {
         uint8_t b = 0;

@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (after != bytes) {
         require(after.startsWith("\xEF\xBB\xBF"));
         QString reread;
+        // A zero character (FF FE 00 00 is read as UTF-16 on purpose) is not text to read back.
+        if (after.indexOf('\0') >= 0)
+            return 0;
         require(TextDecoding::detectingDecode(after, &reread));
         if (decoded && !bytes.startsWith("\xEF\xBB\xBF"))
             require(reread == text || reread.isEmpty() == text.isEmpty());
