@@ -426,10 +426,13 @@ void NetClass::closeIdleClients()
 
 NetConn *NetClass::evictableClient()
 {
+    // One just accepted has had no time to ask: swapping it for the next newcomer gains nothing.
+    const long long now = nowMs();
     NetConn *oldest = nullptr;
     for (NetConn &record : connections) {
         if (record.socket == 0 || record.kind != kConnClient || record.requestStart != 0 ||
-            record.pending != 0 || waitReadable(record.socket, 0) != 0)
+            record.pending != 0 || now - record.lastActive < kEvictIdleMs ||
+            waitReadable(record.socket, 0) != 0)
             continue; // it has begun to ask, even if we have not read it yet
         if (!oldest || record.lastActive < oldest->lastActive)
             oldest = &record;

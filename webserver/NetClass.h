@@ -14,6 +14,7 @@ constexpr char kIdleTimeoutSetting[] = "clientTimeout"; // seconds; MARLOW_CLIEN
 constexpr int kDefaultHeadDeadlineMs = 10000; // request line and headers, from the first byte
 constexpr int kDefaultBodyRateFloor = 4096;   // bytes per second a body must average...
 constexpr int kDefaultRateWindowMs = 10000;   // ...over each window of this length
+constexpr int kEvictIdleMs = 1000; // a client silent this long may give its record to a newcomer
 constexpr int kLingerBytes = 1 << 20; // read and dropped before closing, so the answer arrives
 
 // Socket events handed to handleEvent / onSocketEvent.
