@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: setup configure build run test bench fuzz clean
+.PHONY: setup configure build run test test-asan test-tsan bench fuzz clean
 
 setup:
 	@bash tools/setup.sh
@@ -24,6 +24,12 @@ bench: build
 
 fuzz: setup
 	@bash tools/fuzz.sh
+
+test-asan: setup
+	@bash tools/sanitize.sh asan
+
+test-tsan: setup
+	@bash tools/sanitize.sh tsan
 
 clean:
 	rm -rf $(BUILD)

@@ -2,7 +2,7 @@
 """Slow clients against Marlow's web server on loopback.
 
 N clients each send "GET / HTTP/1.1" and then trickle one byte every 2 s; meanwhile a normal
-GET / and a normal upload (curl) are timed. Prints each time and its ratio to the limit
+GET /, a normal upload and its download (curl) are timed. Prints each time and its ratio to the limit
 (12 s), measured in the same run. Every loop is bounded in count and time.
 Usage: slow_clients.py PORT CLIENTS
 """
@@ -60,14 +60,17 @@ def main():
         up_s, up_code = timed(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "60",
                                "-F", f"file1=@{f.name};filename=slow-bench-{clients}.bin",
                                f"http://127.0.0.1:{port}/recvfile.html"])
+    down_s, down_code = timed(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "60",
+                               f"http://127.0.0.1:{port}/slow-bench-{clients}.bin"])
     for t in threads:
         t.join(timeout=TRICKLE_FOR_S + 5)
     worst_close = max(closed_after) if closed_after else 0.0
     print(f"{clients:2d} trickling clients: GET / {get_code} in {get_s:.2f} s "
           f"(ratio to the {LIMIT_S:.0f} s limit {get_s / LIMIT_S:.2f}); upload {up_code} in {up_s:.2f} s "
-          f"(ratio {up_s / LIMIT_S:.2f}); {len(closed_after)}/{clients} tricklers closed by the server, "
+          f"(ratio {up_s / LIMIT_S:.2f}); download {down_code} in {down_s:.2f} s (ratio {down_s / LIMIT_S:.2f}); "
+          f"{len(closed_after)}/{clients} tricklers closed by the server, "
           f"the last after {worst_close:.1f} s")
-    ok = (get_code == "200" and up_code == "200" and get_s < LIMIT_S and up_s < LIMIT_S
+    ok = (get_code == up_code == down_code == "200" and max(get_s, up_s, down_s) < LIMIT_S
           and len(closed_after) == clients)
     return 0 if ok else 1
 

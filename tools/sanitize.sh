@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# make test-asan: the unit, media and UI tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/). make test-tsan: the same with ThreadSanitizer
+# (build-tsan/). Suppressions for the libraries we call but do not build are in
+# tools/sanitizers/; a report from our own code fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:?asan or tsan}
+case "$kind" in
+  asan) flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" ;;
+  tsan) flags="-fsanitize=thread -fno-omit-frame-pointer" ;;
+  *) echo "usage: sanitize.sh asan|tsan" >&2; exit 2 ;;
+esac
+build="build-$kind"
+supp="$PWD/tools/sanitizers"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
+# SANITIZE_TARGETS (test programs) and SANITIZE_TESTS (a ctest regex) narrow a run.
+if [ -n "${SANITIZE_TARGETS:-}" ]; then
+  for target in $SANITIZE_TARGETS; do cmake --build "$build" --target "$target" -j "${JOBS:-2}"; done
+else
+  cmake --build "$build" -j "${JOBS:-2}"
+fi
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+cd "$build"
+ctest --output-on-failure -j "${JOBS:-2}" -L "unit|media|ui" ${SANITIZE_TESTS:+-R "$SANITIZE_TESTS"}
