@@ -19,7 +19,7 @@ for target in $targets; do
   mkdir -p "$build/corpus/$target"
   log="$build/fuzz-$target.log"
   set +e
-  "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+  "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
     -rss_limit_mb=4096 -artifact_prefix="$build/crashes/$target-" \
     "$build/corpus/$target" "tests/fuzz/corpus/$target" >"$log" 2>&1
   result=$?

@@ -186,7 +186,8 @@ TEST_F(HttpServerExPages, DeleteOnTheRootsOwnAddressLeavesTheDiskAlone)
 TEST_F(HttpServerExPages, UploadLandsInThePostingFolderUnderAFreeName)
 {
     putFile("docs/a.bin", "old");
-    const QByteArray bytes("new bytes\r\n--not a boundary\0\xff", 31);
+    static const char kRaw[] = "new bytes\r\n--not a boundary\0\xff";
+    const QByteArray bytes(kRaw, sizeof kRaw - 1);
     const HttpAnswer answer = client().post("/docs/recvfile.html", {{"file1", "a.bin", bytes}});
     EXPECT_EQ(answer.status, 200);
     EXPECT_TRUE(text(answer.body).contains("a 1.bin")) << "the folder page comes back";
