@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FfmpegHandles.h"
+#include "platform/MediaStream.h"
 
 #include <QString>
 
@@ -8,7 +9,7 @@
 #include <vector>
 
 // The sound of a media file's first audio stream as interleaved signed 16-bit samples, mono
-// or stereo at the stream's own rate, through FFmpeg (send/receive decoding, swresample).
+// or stereo at the stream's own rate, through FFmpeg (MediaStream, swresample).
 // Not thread-safe: one decoder per thread.
 class AudioDecoder
 {
@@ -38,21 +39,12 @@ public:
     QString lastError() const { return m_error; }
 
 private:
-    enum class FrameResult { Frame, EndOfFile, Failed };
-
-    FrameResult nextFrame();
     bool convert(std::vector<int16_t> *samples, int *frames);
-    double frameStart() const;
 
-    AvFormatHandle m_format;
-    AvCodecHandle m_codec;
-    AvFrameHandle m_frame;
-    AvPacketHandle m_packet;
+    MediaStream m_audio;
     SwrHandle m_resampler;
-    int m_stream = -1;
     int m_rate = 0;
     int m_channels = 0;
-    bool m_draining = false;    // the demuxer reached the end; the decoder gives out what it holds
-    double m_dropBefore = -1;   // after a seek: samples before this time are dropped
+    double m_dropBefore = -1; // after a seek: samples before this time are dropped
     QString m_error;
 };

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
+#include <libavutil/error.h>
 }
 
 void AvFormatClose::operator()(AVFormatContext *p) const { avformat_close_input(&p); }
@@ -15,3 +16,10 @@ void SwsFree::operator()(SwsContext *p) const { sws_freeContext(p); }
 void SwrFree::operator()(SwrContext *p) const { swr_free(&p); }
 
 AvPacketUnref::~AvPacketUnref() { av_packet_unref(m_packet); }
+
+QString ffmpegErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 struct AVFormatContext;
@@ -37,3 +39,6 @@ public:
 private:
     AVPacket *m_packet;
 };
+
+// FFmpeg's text for one of its error codes.
+QString ffmpegErrorText(int code);

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/FfmpegHandles.h"
+#include "platform/MediaStream.h"
 
 #include <QImage>
 #include <QString>
 
-// Pictures from the first video stream of a media file, through FFmpeg. Every FFmpeg object is
-// owned here through the handles of FfmpegHandles.h. Not
-// thread-safe: one decoder per thread.
+// Pictures from the first video stream of a media file, through FFmpeg (MediaStream), as 24-bit
+// RGB. Not thread-safe: one decoder per thread.
 class MediaDecoder
 {
 public:
@@ -35,18 +35,9 @@ public:
     QImage frameAt(double seconds);
 
 private:
-    long long toStreamTime(double seconds) const;
-    void restartDecoder();
-    // The next decoded frame into m_frame.
-    DecodeResult nextFrame(int packetLimit);
     QImage toRgb(const AVFrame *frame);
 
-    AvFormatHandle m_format;
-    AvCodecHandle m_codec;
-    AvFrameHandle m_frame;
+    MediaStream m_video;
     AvFrameHandle m_previous; // frameAt's last picture before the time
-    AvPacketHandle m_packet;
     SwsHandle m_scaler;
-    int m_stream = -1;
-    bool m_draining = false; // the demuxer reached the end; the decoder gives out what it holds
 };
