@@ -34,7 +34,7 @@ std::shared_ptr<OpenAlDevice> OpenAlDevice::shared()
     std::lock_guard<std::mutex> lock(sharedMutex);
     if (auto device = sharedDevice.lock())
         return device;
-    std::shared_ptr<OpenAlDevice> device(new OpenAlDevice);
+    auto device = std::make_shared<OpenAlDevice>(Key());
     device->m_device.reset(alcOpenDevice(nullptr));
     if (!device->m_device) {
         systemLog("OpenAL: no audio device opens");

@@ -14,6 +14,11 @@ public:
     // The shared output, opened on first use; null when no device opens (logged).
     static std::shared_ptr<OpenAlDevice> shared();
 
+private:
+    struct Key { explicit Key() = default; }; // only shared() makes one
+
+public:
+    explicit OpenAlDevice(Key) {}
     ~OpenAlDevice();
     OpenAlDevice(const OpenAlDevice &) = delete;
     OpenAlDevice &operator=(const OpenAlDevice &) = delete;
@@ -21,8 +26,6 @@ public:
 private:
     struct DeviceClose { void operator()(ALCdevice_struct *p) const; };
     struct ContextDestroy { void operator()(ALCcontext_struct *p) const; };
-
-    OpenAlDevice() = default;
 
     std::unique_ptr<ALCdevice_struct, DeviceClose> m_device;
     std::unique_ptr<ALCcontext_struct, ContextDestroy> m_context; // freed before the device
