@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -123,9 +124,11 @@ double AudioFilePlayer::positionLocked() const
         return *m_seekTo;
     if (!m_source)
         return m_position;
-    ALfloat offset = 0;
-    alGetSourcef(m_source, AL_SEC_OFFSET, &offset);
-    return std::min(m_queuedStart + double(offset), std::max(m_duration, m_queuedStart));
+    // Whole frames, so that a buffer handed back while paused cannot move the time by a rounding.
+    ALint offset = 0;
+    alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
+    const double time = double(m_queuedStartFrame + offset) / m_rate;
+    return std::min(time, std::max(m_duration, double(m_queuedStartFrame) / m_rate));
 }
 
 double AudioFilePlayer::currentTime() const
@@ -181,15 +184,16 @@ void AudioFilePlayer::run(QString path, double start,
 
     const ALenum format = decoder.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
     std::deque<ALuint> freeBuffers(out.buffers().begin(), out.buffers().end());
-    std::deque<double> queuedSeconds; // length of each queued buffer, oldest first
+    std::deque<long long> queuedFrames; // length of each queued buffer, oldest first
     std::vector<int16_t> samples;
     bool ended = false;
     bool finishedPlaying = false;
 
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queuedStart = start;
         if (error.isEmpty()) {
+            m_rate = decoder.sampleRate();
+            m_queuedStartFrame = llround(start * m_rate);
             m_source = out.source();
             alSourcef(m_source, AL_GAIN, m_volume);
         }
@@ -211,8 +215,7 @@ void AudioFilePlayer::run(QString path, double start,
             alBufferData(buffer, format, samples.data(), ALsizei(samples.size() * sizeof(int16_t)),
                          decoder.sampleRate());
             alSourceQueueBuffers(out.source(), 1, &buffer);
-            queuedSeconds.push_back(double(samples.size() / size_t(decoder.channels()))
-                                    / decoder.sampleRate());
+            queuedFrames.push_back((long long)(samples.size() / size_t(decoder.channels())));
         }
         if (!error.isEmpty())
             break;
@@ -224,32 +227,32 @@ void AudioFilePlayer::run(QString path, double start,
             alSourceStop(out.source());
             alSourcei(out.source(), AL_BUFFER, 0);
             freeBuffers.assign(out.buffers().begin(), out.buffers().end());
-            queuedSeconds.clear();
+            queuedFrames.clear();
             const double to = *m_seekTo;
             m_seekTo.reset();
-            m_queuedStart = to;
+            m_queuedStartFrame = llround(to * m_rate);
             lock.unlock();
             ended = !decoder.seek(to);
             continue;
         }
         ALint processed = 0;
         alGetSourcei(out.source(), AL_BUFFERS_PROCESSED, &processed);
-        for (ALint i = 0; i < processed && !queuedSeconds.empty(); ++i) {
+        for (ALint i = 0; i < processed && !queuedFrames.empty(); ++i) {
             ALuint buffer = 0;
             alSourceUnqueueBuffers(out.source(), 1, &buffer);
             freeBuffers.push_back(buffer);
-            m_queuedStart += queuedSeconds.front();
-            queuedSeconds.pop_front();
+            m_queuedStartFrame += queuedFrames.front();
+            queuedFrames.pop_front();
         }
         ALint state = AL_STOPPED;
         alGetSourcei(out.source(), AL_SOURCE_STATE, &state);
         if (m_state == State::Playing && state != AL_PLAYING) {
-            if (queuedSeconds.empty() && ended) {
+            if (queuedFrames.empty() && ended) {
                 finishedPlaying = true;
                 break;
             }
             // Starting, or the decoder fell behind and the source ran dry.
-            if (!queuedSeconds.empty())
+            if (!queuedFrames.empty())
                 alSourcePlay(out.source());
         }
         m_wake.wait_for(lock, kPollInterval, [this] { return m_quit || m_seekTo.has_value(); });

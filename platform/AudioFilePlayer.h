@@ -75,7 +75,8 @@ private:
     bool m_quit = false;
     std::optional<double> m_seekTo;
     double m_position = 0;    // the time while no worker plays
-    double m_queuedStart = 0; // the time at the start of the source's first queued buffer
+    long long m_queuedStartFrame = 0; // the frame at the start of the source's first queued buffer
+    int m_rate = 1;                   // frames per second of what the worker plays
     unsigned m_source = 0;    // the worker's OpenAL source; 0 while none
     float m_volume = 1;
 };

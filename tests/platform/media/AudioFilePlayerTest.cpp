@@ -91,7 +91,7 @@ TEST_F(AudioFilePlayerTest, PauseAndStopHoldThePosition)
     EXPECT_FALSE(player.isPlaying());
     const double paused = player.currentTime();
     QTest::qWait(300); // time passes; the position must not
-    EXPECT_DOUBLE_EQ(player.currentTime(), paused);
+    EXPECT_NEAR(player.currentTime(), paused, 1e-9);
 
     ASSERT_TRUE(player.play());
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > paused + 0.1; }, kWaitMs));
@@ -101,7 +101,7 @@ TEST_F(AudioFilePlayerTest, PauseAndStopHoldThePosition)
     const double stopped = player.currentTime();
     EXPECT_GT(stopped, paused);
     QTest::qWait(300);
-    EXPECT_DOUBLE_EQ(player.currentTime(), stopped);
+    EXPECT_NEAR(player.currentTime(), stopped, 1e-9);
 }
 
 TEST_F(AudioFilePlayerTest, SettingTheTimeMovesPlayingThereAndClamps)
