@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 
@@ -273,8 +274,12 @@ bool TableView::inBand(const Row &row, double top, double bottom)
 QList<TableViewCell *> TableView::realizeVisibleRows()
 {
     // Before the table is shown its viewport is tiny; a phone's screen of rows is ready then.
-    const double top = verticalScrollBar()->value();
-    const double bottom = top + std::max(viewport()->height(), kMinimumRealizedHeight);
+    double top = verticalScrollBar()->value();
+    double bottom = top + std::max(viewport()->height(), kMinimumRealizedHeight);
+    if (m_everyRow) {
+        top = -std::numeric_limits<double>::infinity();
+        bottom = std::numeric_limits<double>::infinity();
+    }
 
     QList<TableViewCell *> leaving;
     for (qsizetype i = 0; i < m_realized.size();) {
@@ -294,6 +299,7 @@ QList<TableViewCell *> TableView::realizeVisibleRows()
     QList<TableViewCell *> fresh;
     if (!m_dataSource)
         return fresh;
+    bool foundFormCell = false;
     for (int s = 0; s < m_sections.size(); ++s) {
         auto &rows = m_sections[s].rows;
         // The first row ending below the top, by the rows' y order.
@@ -311,9 +317,17 @@ QList<TableViewCell *> TableView::realizeVisibleRows()
             m_sections[s].rows[path.row].cell = cell;
             attach(cell, path);
             fresh << cell;
+            if (cell->reuseIdentifier().isEmpty())
+                foundFormCell = true;
         }
     }
     trimReusable();
+    if (foundFormCell && !m_everyRow) {
+        // A cell without a reuse identifier holds its row's state (a form's fields): such a
+        // table keeps a cell for every row, as it always had.
+        m_everyRow = true;
+        fresh += realizeVisibleRows();
+    }
     return fresh;
 }
 

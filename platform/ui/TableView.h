@@ -19,9 +19,11 @@ class TableViewDelegate;
 // groups on a striped background). Only the rows in view have cells: the data source is asked
 // for a row's cell when the row comes into view, and a cell that leaves view goes back to the
 // table, to be handed out again by dequeueReusableCellWithIdentifier when it has a reuse
-// identifier, deleted when it has none, or just hidden when it is kept outside the table.
-// Counts, titles and heights are asked for every row at each reload. Row inserts and deletes
-// animate the rows into place.
+// identifier, or just hidden when it is kept outside the table. A data source that hands over a
+// cell without a reuse identifier (a form, whose cells hold their rows' state) gets a cell asked
+// for every row, and cells it no longer hands over at a reload are deleted: only tables of
+// reusable cells scale. Counts, titles and heights are asked for every row at each reload. Row
+// inserts and deletes animate the rows into place.
 class TableView : public QScrollArea
 {
     Q_OBJECT
@@ -124,6 +126,7 @@ private:
     QPointer<QWidget> m_footer;
     QList<Section> m_sections;
     IndexPathList m_realized; // rows that have a cell
+    bool m_everyRow = false;  // the data source hands over cells without a reuse identifier
     QHash<QString, QList<QPointer<TableViewCell>>> m_reusable; // hidden cells by reuse identifier
     IndexPath m_selected;
 };

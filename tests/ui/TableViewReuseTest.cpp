@@ -129,4 +129,51 @@ TEST_F(TableViewReuseTest, ATapSelectsTheRowThatIsShownAndSelectionFollowsTheRow
     EXPECT_EQ(table->indexPathForSelectedRow(), (platform::IndexPath{0, 7001}));
 }
 
+// A form's cells carry no reuse identifier and hold their rows' state: every row keeps its cell
+// through scrolling, and a reload deletes only the cells no longer handed over.
+class FormRows : public platform::TableViewDataSource
+{
+public:
+    explicit FormRows(QWidget *owner)
+    {
+        for (int i = 0; i < kFormRows; ++i) {
+            cells << new platform::TableViewCell(platform::TableViewCell::Default, QString(), owner);
+            cells.last()->textLabel()->setText(QStringLiteral("Field %1").arg(i));
+        }
+    }
+    int numberOfRowsInSection(platform::TableView *, int) override { return int(cells.size()); }
+    platform::TableViewCell *cellForRowAtIndexPath(platform::TableView *, const platform::IndexPath &path) override
+    {
+        return cells.value(path.row);
+    }
+
+    static constexpr int kFormRows = 40; // taller than a tablet's screen
+    QList<QPointer<platform::TableViewCell>> cells;
+};
+
+TEST_F(UiTest, FormCellsWithoutReuseIdentifierStayThroughScrollingAndGoWhenDropped)
+{
+    showWindow();
+    auto *table = new platform::TableView(platform::TableView::Grouped, window.get());
+    table->setGeometry(window->rect());
+    FormRows form(window.get());
+    table->setDataSource(&form);
+    table->reloadData();
+    EXPECT_EQ(table->indexPathsForVisibleRows().size(), FormRows::kFormRows);
+
+    table->scrollToRowAtIndexPath({0, FormRows::kFormRows - 1}, platform::TableView::ScrollBottom, false);
+    table->scrollToRowAtIndexPath({0, 0}, platform::TableView::ScrollTop, false);
+    flushDeletes();
+    for (int i = 0; i < FormRows::kFormRows; ++i) {
+        ASSERT_FALSE(form.cells[i].isNull()) << i;
+        EXPECT_EQ(table->cellForRowAtIndexPath({0, i}), form.cells[i].data());
+    }
+
+    QPointer<platform::TableViewCell> dropped = form.cells.takeLast();
+    table->deleteRowsAtIndexPaths({{0, FormRows::kFormRows - 1}}, platform::TableView::NoAnimation);
+    flushDeletes();
+    EXPECT_TRUE(dropped.isNull());
+    EXPECT_FALSE(form.cells.first().isNull());
+}
+
 } // namespace
