@@ -313,7 +313,6 @@ QList<TableViewCell *> TableView::realizeVisibleRows()
             m_realized << path;
             if (!cell)
                 continue;
-            // The data source asked for nothing to be done with the row's cell until now.
             m_sections[s].rows[path.row].cell = cell;
             attach(cell, path);
             fresh << cell;
