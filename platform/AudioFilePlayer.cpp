@@ -61,9 +61,13 @@ bool AudioFilePlayer::play()
             return true;
         if (m_workerRunning) {
             m_state = State::Playing;
+            // Only a paused source resumes here; a stopped one may still hold played buffers,
+            // which the worker hands back before it starts the source again.
+            ALint state = AL_STOPPED;
             if (m_source)
+                alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+            if (state == AL_PAUSED)
                 alSourcePlay(m_source);
-            m_wake.notify_all();
             return true;
         }
         start = m_seekTo.value_or(m_position);
