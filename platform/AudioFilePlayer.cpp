@@ -228,7 +228,9 @@ void AudioFilePlayer::run(QString path, double start,
         if (m_quit)
             break;
         if (m_seekTo) {
-            alSourceStop(out.source());
+            // Rewound, not stopped: a stopped source counts every queued buffer as played,
+            // and the fresh ones would be handed back unheard.
+            alSourceRewind(out.source());
             alSourcei(out.source(), AL_BUFFER, 0);
             freeBuffers.assign(out.buffers().begin(), out.buffers().end());
             queuedFrames.clear();

@@ -120,14 +120,23 @@ TEST_F(AudioFilePlayerTest, SettingTheTimeMovesPlayingThereAndClamps)
     EXPECT_DOUBLE_EQ(player.currentTime(), 20);
     ASSERT_TRUE(player.play());
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > 20.05; }, kWaitMs));
-    EXPECT_LT(player.currentTime(), 25);
+    EXPECT_LT(player.currentTime(), 21); // from the time set, nothing skipped
 
     // Playing: the time is the new one at once and runs on from there.
     player.setCurrentTime(5);
     EXPECT_DOUBLE_EQ(player.currentTime(), 5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > 5.05; }, kWaitMs));
-    EXPECT_LT(player.currentTime(), 10);
+    EXPECT_LT(player.currentTime(), 6);
     EXPECT_TRUE(player.isPlaying());
+
+    // Paused: the time moves and holds there; playing goes on from it.
+    player.pause();
+    player.setCurrentTime(12);
+    QTest::qWait(100);
+    EXPECT_NEAR(player.currentTime(), 12, 1e-9);
+    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > 12.05; }, kWaitMs));
+    EXPECT_LT(player.currentTime(), 13);
 
     // Close to the end: the rest plays and the end is reported.
     player.setCurrentTime(kLongSeconds - 0.3);
