@@ -14,8 +14,10 @@ class TableView;
 // A row of a table: a text, a note line under or beside it, a picture on the left and an
 // accessory on the right (disclosure indicator, detail button or check mark).
 //
-// A table that reloads deletes the cells its data source no longer hands over, unless the cell
-// is kept outside the table (setKeptOutsideTable), as cells that their items hold are.
+// A cell with a reuse identifier that leaves view waits in its table to be dequeued for another
+// row. A table that reloads deletes the cells without one that its data source no longer hands
+// over, unless the cell is kept outside the table (setKeptOutsideTable), as cells that their
+// items hold are.
 class TableViewCell : public QWidget
 {
     Q_OBJECT
