@@ -1,5 +1,6 @@
 #include "app/HeadlessStart.h"
 
+#include "app/AddressCode.h"
 #include "app/LanternAppDelegate.h"
 #include "catalog/fileInfo.h"
 #include "platform/Localizer.h"
@@ -59,6 +60,11 @@ void HeadlessStart::netFinded(const QString &address)
     // The address line alone on its line, at once: scripts wait for it.
     fprintf(stdout, "%s\n", address.toUtf8().constData());
     fflush(stdout);
+    const QString code = AddressCode::terminalText(address);
+    if (!code.isEmpty()) {
+        fprintf(stderr, "%s", code.toUtf8().constData());
+        fflush(stderr);
+    }
     emit listening(address);
 }
 
