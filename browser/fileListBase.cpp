@@ -90,6 +90,7 @@ const QString kFolderBackPicture = QStringLiteral("folderBack.png");
 const QString kFolderLockPicture = QStringLiteral("folderLock.png");
 const QString kOtherFilePicture = QStringLiteral("otherFile.png");
 const QString kIconPattern = QStringLiteral("%1.png");
+const QString kSelectedPicture = QStringLiteral("ui-selected.png");
 const QString kTxt = QStringLiteral("txt");
 const QString kTmpFolderPattern = QStringLiteral("%1/tmp/");
 const QString kNoViewerLog = QStringLiteral("openFile: no %1 yet for %2");
@@ -316,7 +317,7 @@ void fileListBase::findAndShow(const QString &fullPath)
                 continue;
             const bool grid = listStyle != kRowsStyle;
             if (m_table)
-                m_table->scrollToRowAtIndexPath(IndexPath(grid ? row / kGridColumns : row, section),
+                m_table->scrollToRowAtIndexPath(IndexPath{section, grid ? row / kGridColumns : row},
                                                 TableView::ScrollMiddle, true);
             return;
         }
@@ -459,7 +460,7 @@ void fileListBase::selectCommand(const QString &identifier)
     } else {
         return;
     }
-    redraw();
+    refreshMarks();
     updateButton();
     if (refused)
         playWavFile();
@@ -795,6 +796,34 @@ void fileListBase::redraw()
     m_table->reloadData();
 }
 
+void fileListBase::refreshMarks()
+{
+    if (!m_table)
+        return;
+    const QImage selectedMark = Images::resourceImage(kSelectedPicture);
+    for (int section = 0; section < m_shownList.size(); ++section) {
+        const Group &group = m_shownList[section];
+        for (int row = 0; row < m_table->numberOfRowsInSection(section); ++row) {
+            TableViewCell *cell = m_table->cellForRowAtIndexPath(IndexPath{section, row});
+            if (!cell)
+                continue;
+            if (listStyle == kRowsStyle) {
+                const Item &item = group[row];
+                if (!isParent(item))
+                    cell->setAccessoryType(edit_t && item->sel_t == 1 ? TableViewCell::Checkmark
+                                                                      : (edit_t ? TableViewCell::AccessoryNone
+                                                                                : TableViewCell::DisclosureIndicator));
+                continue;
+            }
+            auto *grid = qobject_cast<FileGridCell *>(cell);
+            for (int column = 0; grid && column < grid->count(); ++column) {
+                const Item &item = group[row * kGridColumns + column];
+                grid->status(column)->setImage(edit_t && item->sel_t == 1 ? selectedMark : QImage());
+            }
+        }
+    }
+}
+
 fileListBase::Item fileListBase::itemAt(int group, int row) const
 {
     if (group < 0 || group >= m_shownList.size() || row < 0 || row >= m_shownList[group].size())
@@ -886,7 +915,7 @@ void fileListBase::setCell(TableViewCell *tableCell, const Item &item, const QSt
     cell->statusView()->setImage(status.isEmpty() ? QImage() : Images::resourceImage(status));
     const bool noSize = remoteFolderGroup || item->type == fileInfoCell::kTypeFolder;
     cell->sizeLabel()->setText(noSize ? QString() : sizeText(item->size));
-    if (edit_t && listStyle == kRowsStyle)
+    if (edit_t)
         cell->setAccessoryType(item->sel_t == 1 ? TableViewCell::Checkmark : TableViewCell::AccessoryNone);
     else
         cell->setAccessoryType(TableViewCell::DisclosureIndicator);
@@ -905,7 +934,7 @@ TableViewCell *fileListBase::makeGridCell(int section, int row)
         cell->picture(column)->setImage(quickIcon(*item));
         cell->name(column)->setText(item->fullName);
         const bool selected = edit_t && item->sel_t == 1;
-        cell->status(column)->setImage(selected ? Images::resourceImage(QStringLiteral("ui-selected.png")) : QImage());
+        cell->status(column)->setImage(selected ? Images::resourceImage(kSelectedPicture) : QImage());
         if (hasThumbnail(*item))
             requestThumbnail(item, cell->picture(column));
     }
@@ -951,7 +980,7 @@ void fileListBase::userTappedItem(const Item &item)
             refuse();
             return;
         }
-        redraw();
+        refreshMarks();
         updateButton();
         return;
     }
@@ -975,9 +1004,9 @@ QWidget *fileListBase::widgetForItem(const Item &item) const
         if (row < 0)
             continue;
         if (listStyle == kRowsStyle)
-            return m_table->cellForRowAtIndexPath(IndexPath(int(row), section));
+            return m_table->cellForRowAtIndexPath(IndexPath{section, int(row)});
         auto *cell = qobject_cast<FileGridCell *>(
-            m_table->cellForRowAtIndexPath(IndexPath(int(row) / kGridColumns, section)));
+            m_table->cellForRowAtIndexPath(IndexPath{section, int(row) / kGridColumns}));
         return cell ? cell->columnWidget(int(row) % kGridColumns) : nullptr;
     }
     return nullptr;

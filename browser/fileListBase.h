@@ -192,6 +192,8 @@ protected:
     // Row texts; a subclass may add its own.
     virtual void setCell(platform::TableViewCell *cell, const Item &item, const QString &groupTitle);
     void redraw();
+    // The selection marks of the cells on screen, without building them again.
+    void refreshMarks();
     Item itemAt(int group, int row) const;
 
 private:
