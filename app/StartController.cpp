@@ -364,6 +364,7 @@ void StartController::showTransfer(const QString &name)
     status->setContentByIdentifier(kSpeedValue, QStringLiteral(""));
     m_wifiStatus = status;
     navigationItem()->setTitleView(status);
+    emit transferChanged();
 }
 
 void StartController::onDownloadStart(const QString &name)
@@ -394,12 +395,14 @@ void StartController::onDownloadUpdate(double ratio)
 {
     if (m_wifiStatus)
         m_wifiStatus->setContentByIdentifier(kSpeedValue, downloadText(ratio));
+    emit transferChanged();
 }
 
 void StartController::onUploadUpdate(int bytes)
 {
     if (m_wifiStatus)
         m_wifiStatus->setContentByIdentifier(kSpeedValue, uploadText(bytes));
+    emit transferChanged();
 }
 
 void StartController::onDownloadDone()

@@ -73,7 +73,11 @@ public:
 
     platform::Label *titleLabel() const { return m_titleLabel; }
     platform::ImageView *codeView() const;
+    CustomizeView *headerView() const { return m_header; }
     QPointer<platform::MessageBox> followPrompt;
+
+signals:
+    void transferChanged(); // the status view's texts changed
 
 protected:
     void viewDidLoad() override;

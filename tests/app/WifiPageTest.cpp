@@ -1,0 +1,230 @@
+// The Wi-Fi page in the application's window, driven by real clicks against a real server
+// thread on loopback and a real curl upload.
+#include "app/LanternAppDelegate.h"
+#include "app/MyFilesPage.h"
+#include "app/StartController.h"
+#include "catalog/fileInfo.h"
+#include "catalog/fileInfoCell.h"
+#include "platform/IdleTimer.h"
+#include "platform/PropertyList.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "support/TempHome.h"
+#include "ui/CustomizeObj.h"
+#include "ui/CustomizeView.h"
+#include "webserver/httpServerEx.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace platform;
+
+namespace {
+constexpr int kWaitMs = 30000;
+
+void tap(QWidget *widget)
+{
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isVisible());
+    const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+} // namespace
+
+class WifiPageTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("MARLOW_IDIOM", "0");
+        server = std::make_unique<httpServerEx>();
+        delegate = std::make_unique<LanternAppDelegate>(server.get());
+        delegate->settingsPath = home.documents() + "/config.dat";
+        delegate->applicationDidFinishLaunching(true);
+        delegate->applicationDidBecomeActive();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window.get()));
+        page = dynamic_cast<StartController *>(delegate->m_start);
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override
+    {
+        delegate->stopServer();
+        delegate.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qunsetenv("MARLOW_IDIOM");
+    }
+
+    QWidget *leftButton() const { return page->navigationController()->navigationBar()->leftWidget(); }
+    QString speedText(const QString &identifier) const
+    {
+        return page->m_wifiStatus ? page->m_wifiStatus->getContentByIdentifer(identifier) : QString();
+    }
+    void switchOnAndWait()
+    {
+        tap(leftButton());
+        EXPECT_NE(page->m_netOn, 0) << "switching, or already on";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->m_netOn != -1; }, kWaitMs));
+        ASSERT_EQ(page->m_netOn, 1);
+    }
+
+    std::unique_ptr<httpServerEx> server;
+    std::unique_ptr<LanternAppDelegate> delegate;
+    StartController *page = nullptr;
+};
+
+TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOffReturnsToOff)
+{
+    EXPECT_EQ(page->m_netOn, 0);
+    switchOnAndWait();
+    EXPECT_EQ(delegate->database->getValue("wifistatus"), QString("on"));
+    ASSERT_TRUE(page->m_ipString.startsWith("Http://127.0.0.1")) << qPrintable(page->m_ipString);
+    ASSERT_NE(page->titleLabel(), nullptr);
+    EXPECT_EQ(page->titleLabel()->text(), page->m_ipString);
+    EXPECT_TRUE(IdleTimer::isDisabled());
+
+    // The code on the note panel reads back as the address.
+    ImageView *code = page->codeView();
+    ASSERT_NE(code, nullptr);
+    EXPECT_FALSE(code->image().isNull());
+    QTemporaryDir scratch;
+    const QString picture = scratch.filePath("code.png");
+    EXPECT_TRUE(code->image().save(picture));
+    QProcess zbar;
+    zbar.start("zbarimg", {"--quiet", "--raw", picture});
+    EXPECT_TRUE(zbar.waitForFinished(kWaitMs));
+    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), page->m_ipString);
+
+    // A curl upload: its name and progress show in the navigation bar while it runs.
+    const QString upload = scratch.filePath("holiday.bin");
+    {
+        QFile file(upload);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2500000, 'h'));
+    }
+    QStringList titles;
+    QStringList values;
+    const auto record = [&] {
+        if (!page->m_wifiStatus)
+            return;
+        const QString title = speedText(StartController::kSpeedTitle);
+        const QString value = speedText(StartController::kSpeedValue);
+        if (titles.isEmpty() || titles.last() != title)
+            titles << title;
+        if (!value.isEmpty() && (values.isEmpty() || values.last() != value))
+            values << value;
+    };
+    QObject::connect(page, &StartController::transferChanged, page, record);
+    QProcess curl;
+    curl.start("curl", {"-s", "-o", "/dev/null", "-w", "%{http_code}", "-F", "file1=@" + upload,
+                        page->m_ipString.toLower() + "/recvfile.html"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return curl.state() == QProcess::NotRunning; }, kWaitMs));
+    EXPECT_EQ(curl.readAllStandardOutput(), QByteArray("200"));
+    EXPECT_EQ(titles, QStringList({"holiday.bin"}));
+    ASSERT_FALSE(values.isEmpty());
+    // The count covers what the server has read of the body when it reports: 2.xx MB at the end.
+    EXPECT_TRUE(QRegularExpression("^2\\.\\d\\d MB$").match(values.last()).hasMatch()) << qPrintable(values.last());
+    for (const QString &value : values)
+        EXPECT_TRUE(value.endsWith(" MB") || value.endsWith(" KB") || value.endsWith(" bytes")) << qPrintable(value);
+    // Done: the title returns to the address.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->titleLabel() && page->titleLabel()->isVisible(); }, kWaitMs));
+    EXPECT_EQ(page->titleLabel()->text(), page->m_ipString);
+
+    // My Files lists the upload; opening it there puts it on the recent list of the Wi-Fi page.
+    auto *files = dynamic_cast<MyFilesPage *>(delegate->m_fileManager);
+    ASSERT_NE(files, nullptr);
+    tap(delegate->tabBarController->tabButton(1));
+    const auto uploaded = [&]() -> fileListBase::Item {
+        for (const auto &group : files->shownGroups())
+            for (const auto &item : group)
+                if (item->fullName == "holiday.bin")
+                    return item;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploaded() != nullptr && !files->list_t; }, kWaitMs));
+    tap(files->widgetForItem(uploaded()));
+    QSignalSpy relisted(page, &fileListBase::listFinished);
+    tap(delegate->tabBarController->tabButton(0));
+    ASSERT_TRUE(relisted.wait(kWaitMs));
+    ASSERT_EQ(page->shownGroups().size(), 1);
+    ASSERT_EQ(page->shownGroups()[0].size(), 1);
+    EXPECT_EQ(page->shownGroups()[0][0]->fullName, QString("holiday.bin"));
+    EXPECT_EQ(page->shownTitles(), QStringList({"Recent File List"}));
+
+    // "Clear" empties the recent list.
+    tap(page->navigationController()->navigationBar()->rightWidget());
+    ASSERT_TRUE(relisted.wait(kWaitMs));
+    EXPECT_TRUE(page->shownGroups()[0].isEmpty());
+
+    // Switching off: -1 until the server reports it closed, then 0.
+    tap(leftButton());
+    EXPECT_EQ(page->m_netOn, -1);
+    EXPECT_EQ(delegate->m_netStatus_t.load(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->m_netOn == 0; }, kWaitMs));
+    EXPECT_EQ(page->m_ipString, QString(""));
+    EXPECT_EQ(delegate->database->getValue("wifistatus"), QString("off"));
+    EXPECT_FALSE(IdleTimer::isDisabled());
+}
+
+TEST_F(WifiPageTest, TheSoundToggleIsStoredInTheSettingsFile)
+{
+    CustomizeObj *sound = page->headerView()->getItemByIdentifier(StartController::kSound);
+    ASSERT_NE(sound, nullptr);
+    tap(sound->obj);
+    EXPECT_EQ(delegate->m_sound_t, 1);
+    EXPECT_EQ(PropertyList::readDictionary(delegate->settingsPath).value("sound").toString(), QString("on"));
+    tap(sound->obj);
+    EXPECT_EQ(delegate->m_sound_t, 0);
+    EXPECT_EQ(PropertyList::readDictionary(delegate->settingsPath).value("sound").toString(), QString("off"));
+}
+
+TEST_F(WifiPageTest, TheTabsComeInOrderWithTitlesAndPictures)
+{
+    const QStringList titles = {"Home", "My Files", "Servers", "More"};
+    const auto stacks = delegate->tabBarController->viewControllers();
+    ASSERT_EQ(stacks.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(stacks[i]->tabBarItem()->title(), titles[i]);
+        EXPECT_FALSE(stacks[i]->tabBarItem()->image().isNull()) << i;
+        EXPECT_NE(qobject_cast<NavigationController *>(stacks[i]), nullptr);
+    }
+    EXPECT_TRUE(delegate->nav->isNavigationBarHidden());
+    EXPECT_EQ(delegate->window->size(), QSize(320, 480));
+    EXPECT_EQ(page->navigationItem()->title(), QString("Wi-Fi"));
+    EXPECT_FALSE(page->shouldAutorotateToInterfaceOrientation(ViewController::LandscapeLeft));
+    EXPECT_TRUE(page->shouldAutorotateToInterfaceOrientation(ViewController::PortraitUpsideDown));
+}
+
+TEST_F(WifiPageTest, TheFollowPromptShowsOnceAfter110Runs)
+{
+    delegate->runCount = 111;
+    tap(delegate->tabBarController->tabButton(3));
+    tap(delegate->tabBarController->tabButton(0));
+    ASSERT_NE(page->followPrompt, nullptr);
+    EXPECT_EQ(page->followPrompt->title(), QString("Follow me on Twitter"));
+    EXPECT_EQ(delegate->database->getValue("twitterShowed"), QString("1"));
+    tap(page->followPrompt->buttonAtIndex(page->followPrompt->cancelButtonIndex()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tap(delegate->tabBarController->tabButton(3));
+    tap(delegate->tabBarController->tabButton(0));
+    EXPECT_EQ(page->followPrompt, nullptr);
+}
+
+TEST(WifiPageTexts, ProgressTexts)
+{
+    const QList<QPair<int, QString>> uploads = {
+        {999, "999 bytes"}, {1000, "1000 bytes"}, {1500, "1.50 KB"}, {1000000, "1000.00 KB"}, {2500000, "2.50 MB"}};
+    for (const auto &[bytes, text] : uploads)
+        EXPECT_EQ(StartController::uploadText(bytes), text) << bytes;
+    EXPECT_EQ(StartController::downloadText(0.5), QString("50.00%"));
+    EXPECT_EQ(StartController::downloadText(1), QString("100.00%"));
+}
