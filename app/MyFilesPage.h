@@ -13,5 +13,14 @@ public:
 
     explicit MyFilesPage(const QString &root, QWidget *parent = nullptr);
 
+    static const QString kListStyle; // the left button: rows or grid
+
     void relist() override;
+    void CVCuser_onButton(const QString &identifier) override;
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void showStyleButton();
 };

@@ -156,11 +156,11 @@ void StartController::buildNote()
         label->setTextAlignment(Qt::AlignCenter);
         label->setNumberOfLines(0);
         QFont font = label->font();
-        font.setPointSize(kNoteFontSize);
+        font.setPixelSize(kNoteFontSize);
         label->setFont(font);
     }
     panel->addImageView(kWifiCode, QRectF(0, 0, kCodeSide, kCodeSide), QString());
-    note->obj->hide();
+    note->alphaToHide(0); // hidden at first; at alpha 0 it lets touches through
 }
 
 ImageView *StartController::codeView() const
@@ -262,7 +262,7 @@ void StartController::UIRelist()
         label->setText(m_ipString);
         QFont font = label->font();
         font.setBold(true);
-        font.setPointSize(kTitleFontSize);
+        font.setPixelSize(kTitleFontSize);
         label->setFont(font);
         label->setTextColor(Qt::white);
         label->setBackgroundColor(Qt::transparent);
@@ -351,7 +351,7 @@ void StartController::showTransfer(const QString &name)
         if (auto *label = qobject_cast<Label *>(item->obj)) {
             QFont font = label->font();
             font.setBold(bold);
-            font.setPointSize(kSpeedFontSize);
+            font.setPixelSize(kSpeedFontSize);
             label->setFont(font);
             label->setTextColor(Qt::white);
             label->setTextAlignment(Qt::AlignCenter);

@@ -60,6 +60,7 @@ public:
     void setStartList(int value) override { start_list = value; }
     int user_list() override;
     void toNormalMode() override;
+    bool usesToolbar() const override { return false; }
     void CVCuser_onButton(const QString &identifier) override;
     void CustomizeViewOnButton(CustomizeView *view, CustomizeObj *obj) override;
     void CustomizeViewOnTouchesBegan(CustomizeView *view, int group, double x, double y) override;

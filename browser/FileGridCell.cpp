@@ -23,7 +23,7 @@ FileGridCell::FileGridCell(QWidget *parent) : TableViewCell(Default, QString(), 
         name->setTextAlignment(Qt::AlignCenter);
         name->setLineBreakMode(Qt::ElideMiddle);
         QFont font = name->font();
-        font.setPointSize(kNameFontSize);
+        font.setPixelSize(kNameFontSize);
         name->setFont(font);
         auto *status = new ImageView(QImage(), this);
         m_pictures.append(picture);

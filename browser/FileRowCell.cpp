@@ -18,7 +18,7 @@ FileRowCell::FileRowCell(QWidget *parent)
     m_size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_size->setTextColor(kNoteColor);
     QFont font = m_size->font();
-    font.setPointSize(kNoteFontSize);
+    font.setPixelSize(kNoteFontSize);
     m_size->setFont(font);
     detailTextLabel()->setFont(font);
     detailTextLabel()->setTextColor(kNoteColor);

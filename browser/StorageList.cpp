@@ -3,6 +3,7 @@
 StorageList::StorageList(const QString &root, QWidget *parent) : fileListBaseEx(parent)
 {
     m_path = root;
+    relistAtViewWillAppear = 1; // listed when first shown
 }
 
 int StorageList::user_list()

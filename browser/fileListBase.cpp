@@ -751,7 +751,9 @@ void fileListBase::viewDidLoad()
 void fileListBase::viewWillAppear(bool animated)
 {
     CustomizeViewController::viewWillAppear(animated);
-    if (edit_t)
+    if (!usesToolbar())
+        setToolbar({});
+    else if (edit_t)
         buildEditToolbar();
     else
         buildNormalToolbar();

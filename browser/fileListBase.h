@@ -178,6 +178,8 @@ public:
     virtual void onAction() {}
     // Whether the clipboard holds a list (Paste enabled).
     virtual bool clipboardHasItems() const { return false; }
+    // A list that never edits (the recent files) shows no toolbar.
+    virtual bool usesToolbar() const { return true; }
 
 signals:
     void listFinished(); // after listOk or listError, for tests and benchmarks
