@@ -134,6 +134,14 @@ QImage quickIcon(const fileInfoCell &item)
     return *found;
 }
 
+// Thumbnails have a pool of their own: Qt's painting splits its work over the global pool, so
+// thumbnails queued there would hold up every repaint of the main thread.
+QThreadPool &thumbnailPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
 // Kinds whose row picture is worth a thumbnail drawn from the file or the catalog.
 bool hasThumbnail(const fileInfoCell &item)
 {
@@ -159,7 +167,9 @@ fileListBase::~fileListBase()
     // The list thread reports through a guarded pointer, so waiting for it never deadlocks.
     if (m_listThread.joinable())
         m_listThread.join();
-    QThreadPool::globalInstance()->waitForDone();
+    // Thumbnails still waiting are dropped; those being drawn end before the catalog may go.
+    thumbnailPool().clear();
+    thumbnailPool().waitForDone();
 }
 
 // ---------------------------------------------------------------- listing
@@ -698,6 +708,11 @@ void fileListBase::removeDelegate(fileListBaseDelegate *listener)
     delegates.removeAll(listener);
 }
 
+bool fileListBase::drawingThumbnails()
+{
+    return thumbnailPool().activeThreadCount() > 0;
+}
+
 void fileListBase::setListStyle(int style)
 {
     listStyle = style;
@@ -951,7 +966,7 @@ TableViewCell *fileListBase::makeGridCell(int section, int row)
 void fileListBase::requestThumbnail(const Item &item, QWidget *target)
 {
     QPointer<ImageView> view(static_cast<ImageView *>(target));
-    QThreadPool::globalInstance()->start([item, view] {
+    thumbnailPool().start([item, view] {
         // Drawn on a worker; only a view still on screen takes the picture.
         if (!view)
             return;

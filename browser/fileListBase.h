@@ -143,6 +143,8 @@ public:
     void addDelegate(fileListBaseDelegate *listener);
     void removeDelegate(fileListBaseDelegate *listener);
     void setListStyle(int style);
+    // Whether thumbnails are still being drawn (for benchmarks and tests).
+    static bool drawingThumbnails();
 
     // What the table shows: the groups of the last finished listing.
     const QList<Group> &shownGroups() const { return m_shownList; }

@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -84,7 +83,8 @@ double openSeconds(const QString &folder, int style)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     list->tableView()->viewport()->repaint(); // the rows drawn
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    QThreadPool::globalInstance()->waitForDone();
+    while (fileListBase::drawingThumbnails())
+        QCoreApplication::processEvents();
     return seconds;
 }
 
@@ -120,16 +120,18 @@ double longestGapMs(const QString &folder)
     window.makeKeyAndVisible();
     QCoreApplication::processEvents();
 
+    bool listed = false;
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        if (now - last > longest && qEnvironmentVariableIsSet("BENCH_DEBUG"))
+            std::fprintf(stderr, "gap %.1f ms ending at %.1f ms, listed %d\n", (now - last) / 1e6, now / 1e6, int(listed));
         longest = std::max(longest, now - last);
         last = now;
     });
-    bool listed = false;
     QObject::connect(list, &fileListBase::listFinished, [&] { listed = true; });
     QTimer scroll;
     QObject::connect(&scroll, &QTimer::timeout, [&] {
@@ -143,7 +145,7 @@ double longestGapMs(const QString &folder)
     scroll.start(kScrollStepMs);
     list->listStart();
     while (!listed || list->tableView()->verticalScrollBar()->value() < list->tableView()->verticalScrollBar()->maximum() ||
-           QThreadPool::globalInstance()->activeThreadCount() > 0)
+           fileListBase::drawingThumbnails())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return double(longest) / 1e6;
 }
@@ -164,14 +166,14 @@ int main(int argc, char **argv)
     const QString folder = home.path() + "/files";
     makeFiles(folder);
     std::vector<double> ls, rows, grid;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < (qEnvironmentVariableIsSet("BENCH_DEBUG") ? 0 : kRuns); ++run) {
         ls.push_back(lsSeconds(folder));
         rows.push_back(openSeconds(folder, fileListBase::kRowsStyle));
         grid.push_back(openSeconds(folder, fileListBase::kGridStyle));
     }
-    const double lsMedian = median(ls);
-    const double rowsMedian = median(rows);
-    const double gridMedian = median(grid);
+    const double lsMedian = ls.empty() ? 0 : median(ls);
+    const double rowsMedian = rows.empty() ? 0 : median(rows);
+    const double gridMedian = grid.empty() ? 0 : median(grid);
     std::printf("open %d files as rows: %.3f s (goal < %.1f s), as grid: %.3f s; ls -l: %.3f s; "
                 "ratio rows/ls %.1f\n",
                 kFolderFiles, rowsMedian, kOpenGoalSeconds, gridMedian, lsMedian, rowsMedian / lsMedian);
