@@ -12,6 +12,7 @@
 #include "catalog/fileInfoCell.h"
 #include "platform/Localizer.h"
 #include "platform/Paths.h"
+#include "platform/PropertyList.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/Idiom.h"
@@ -55,6 +56,8 @@ constexpr long kRunCountLimit = 19999; // from 20000 on the stored count stays p
 constexpr char kKeyLastPath[] = "lastPath";
 constexpr int kStopPollMs = 20;
 constexpr char kArrivalSound[] = "ding.wav";
+constexpr char kSoundKey[] = "sound";
+constexpr char kSoundOn[] = "on";
 constexpr char kWindowTitle[] = "Marlow";
 constexpr int kOuterBarStyle = 2;
 
@@ -120,6 +123,11 @@ void LanternAppDelegate::applicationDidFinishLaunching(bool withWindow)
 
 void LanternAppDelegate::loadArrivalSound()
 {
+    // The page stores the user's choice; a choice never read back would be lost at every start.
+    m_sound_t = PropertyList::readDictionary(settingsPath).value(QString::fromUtf8(kSoundKey)).toString() ==
+                        QLatin1String(kSoundOn)
+                    ? 1
+                    : 0;
     const QString sound = Paths::resource(QString::fromUtf8(kArrivalSound));
     m_music = [sound] { systemLog(QStringLiteral("play %1").arg(sound)); };
 }

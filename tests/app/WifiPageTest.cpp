@@ -1,6 +1,8 @@
 // The Wi-Fi page in the application's window, driven by real clicks against a real server
 // thread on loopback and a real curl upload.
+#include "app/AppLifecycle.h"
 #include "app/LanternAppDelegate.h"
+#include "app/PlayerScreen.h"
 #include "app/MyFilesPage.h"
 #include "app/StartController.h"
 #include "catalog/fileInfo.h"
@@ -21,6 +23,7 @@
 #include "webserver/httpServerEx.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -227,4 +230,41 @@ TEST(WifiPageTexts, ProgressTexts)
         EXPECT_EQ(StartController::uploadText(bytes), text) << bytes;
     EXPECT_EQ(StartController::downloadText(0.5), QString("50.00%"));
     EXPECT_EQ(StartController::downloadText(1), QString("100.00%"));
+}
+
+namespace {
+class RecordingPlayer : public PlayerScreen
+{
+public:
+    void pause() override { calls << "pause"; }
+    void play() override { calls << "play"; }
+    QStringList calls;
+};
+} // namespace
+
+TEST_F(WifiPageTest, MinimisingIsTheBackgroundAndRestoringAnActivation)
+{
+    AppLifecycle lifecycle(delegate.get());
+    RecordingPlayer player;
+    delegate->m_player = &player;
+    const long runs = delegate->runCount;
+    home.writeFile("Documents/Inbox/handed.txt", "from elsewhere");
+    delegate->window->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lifecycle.inBackground(); }, kWaitMs));
+    EXPECT_EQ(player.calls, QStringList({"pause"}));
+    delegate->window->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lifecycle.inBackground(); }, kWaitMs));
+    EXPECT_EQ(player.calls, QStringList({"pause", "play"}));
+    EXPECT_EQ(delegate->runCount, runs + 1);
+    EXPECT_TRUE(QFileInfo::exists(home.documents() + "/handed.txt"));
+    delegate->m_player = nullptr;
+}
+
+TEST_F(WifiPageTest, TheSoundChoiceComesBackAtTheNextStart)
+{
+    PropertyList::writeDictionary(delegate->settingsPath, {{"sound", "on"}});
+    LanternAppDelegate next(server.get());
+    next.settingsPath = delegate->settingsPath;
+    next.applicationDidFinishLaunching(true);
+    EXPECT_EQ(next.m_sound_t, 1);
 }
