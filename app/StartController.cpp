@@ -269,6 +269,8 @@ void StartController::UIRelist()
         label->setTextAlignment(Qt::AlignCenter);
         label->setNumberOfLines(0);
         label->setLineBreakMode(Qt::ElideMiddle);
+        // As wide as the bar allows: the bar bounds a title view to the room between its buttons.
+        label->resize(QWIDGETSIZE_MAX, NavigationBar::kHeight);
         m_titleLabel = label;
         navigationItem()->setTitleView(label);
     } else {

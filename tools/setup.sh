@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg fonts-dejavu-core xvfb xauth
   chromium chromium-driver nodejs
   apache2 rclone nginx libnginx-mod-http-dav-ext wrk socat curl procps
+  # QR codes read back by the tests; the window's screenshots (tools/screenshots.sh)
+  zbar-tools imagemagick xdotool
 )
 
 missing=()
