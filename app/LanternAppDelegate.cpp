@@ -8,8 +8,10 @@
 #include "app/PlayerScreen.h"
 #include "app/ServerNotice.h"
 #include "app/WifiPage.h"
+#include "browser/ClickSound.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/AudioFilePlayer.h"
 #include "platform/Localizer.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
@@ -56,6 +58,7 @@ constexpr long kRunCountLimit = 19999; // from 20000 on the stored count stays p
 constexpr char kKeyLastPath[] = "lastPath";
 constexpr int kStopPollMs = 20;
 constexpr char kArrivalSound[] = "ding.wav";
+constexpr char kClickSound[] = "click_08.wav";
 constexpr char kSoundKey[] = "sound";
 constexpr char kSoundOn[] = "on";
 constexpr char kWindowTitle[] = "Marlow";
@@ -85,6 +88,8 @@ LanternAppDelegate::LanternAppDelegate(httpServerEx *server, QObject *parent)
 
 LanternAppDelegate::~LanternAppDelegate()
 {
+    if (m_click)
+        ClickSound::setPlayer(nullptr);
     // A server still running may be waiting on the main thread: never block on it here.
     if (m_serverThread.joinable())
         m_serverThread.detach();
@@ -128,8 +133,17 @@ void LanternAppDelegate::loadArrivalSound()
                         QLatin1String(kSoundOn)
                     ? 1
                     : 0;
-    const QString sound = Paths::resource(QString::fromUtf8(kArrivalSound));
-    m_music = [sound] { systemLog(QStringLiteral("play %1").arg(sound)); };
+    m_music = std::make_unique<AudioFilePlayer>();
+    if (!m_music->load(Paths::resource(QString::fromUtf8(kArrivalSound))))
+        systemLog(QStringLiteral("no arrival sound: %1").arg(QString::fromUtf8(kArrivalSound)));
+    m_click = std::make_unique<AudioFilePlayer>();
+    if (!m_click->load(Paths::resource(QString::fromUtf8(kClickSound))))
+        systemLog(QStringLiteral("no click sound: %1").arg(QString::fromUtf8(kClickSound)));
+    ClickSound::setPlayer([player = m_click.get()] {
+        player->stop();
+        player->setCurrentTime(0);
+        player->play();
+    });
 }
 
 void LanternAppDelegate::buildTabs()
@@ -363,7 +377,7 @@ void LanternAppDelegate::deliver(const ServerNotice &notice)
     case kMsgFileDeleted:
         relist();
         if (m_sound_t != 0 && m_music)
-            m_music();
+            m_music->play();
         break;
     case kMsgListening:
         if (m_start)

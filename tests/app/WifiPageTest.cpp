@@ -98,13 +98,13 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
     // The code on the note panel reads back as the address.
     ImageView *code = page->codeView();
     ASSERT_NE(code, nullptr);
-    EXPECT_FALSE(code->image().isNull());
+    ASSERT_FALSE(code->image().isNull());
     QTemporaryDir scratch;
     const QString picture = scratch.filePath("code.png");
-    EXPECT_TRUE(code->image().save(picture));
+    ASSERT_TRUE(code->image().save(picture));
     QProcess zbar;
     zbar.start("zbarimg", {"--quiet", "--raw", picture});
-    EXPECT_TRUE(zbar.waitForFinished(kWaitMs));
+    ASSERT_TRUE(zbar.waitForFinished(kWaitMs));
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), page->m_ipString);
 
     // A curl upload: its name and progress show in the navigation bar while it runs.
@@ -157,7 +157,7 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
     tap(files->widgetForItem(uploaded()));
     QSignalSpy relisted(page, &fileListBase::listFinished);
     tap(delegate->tabBarController->tabButton(0));
-    ASSERT_TRUE(relisted.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relisted.count() == 1; }, kWaitMs));
     ASSERT_EQ(page->shownGroups().size(), 1);
     ASSERT_EQ(page->shownGroups()[0].size(), 1);
     EXPECT_EQ(page->shownGroups()[0][0]->fullName, QString("holiday.bin"));
@@ -165,7 +165,7 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
 
     // "Clear" empties the recent list.
     tap(page->navigationController()->navigationBar()->rightWidget());
-    ASSERT_TRUE(relisted.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relisted.count() == 2; }, kWaitMs));
     EXPECT_TRUE(page->shownGroups()[0].isEmpty());
 
     // Switching off: -1 until the server reports it closed, then 0.

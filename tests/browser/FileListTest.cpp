@@ -41,7 +41,7 @@ QStringList names(const QList<fileListBase::Item> &items)
 class GatedList : public StorageList
 {
 public:
-    using StorageList::StorageList;
+    GatedList(const QString &root, QWidget *parent) : StorageList(root, parent) { relistAtViewWillAppear = 0; }
     int user_list() override
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -108,6 +108,8 @@ protected:
         window->setRootViewController(stack);
         window->makeKeyAndVisible();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The list lists itself when first shown.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->list_t == 0; }, kWaitMs));
         return list;
     }
     static void listAndWait(fileListBase *list)
@@ -205,12 +207,12 @@ TEST_F(FileListTest, TappingAFolderEntersItAndDotDotComesBack)
     listAndWait(list);
     QSignalSpy finished(list, &fileListBase::listFinished);
     tap(list->widgetForItem(list->shownGroups()[0][0]));
-    ASSERT_TRUE(finished.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, kWaitMs));
     EXPECT_EQ(list->getCurPath(), root + "/Trips/");
     EXPECT_EQ(list->shownTitles(), QStringList({"Folders", "Documents"}));
     EXPECT_EQ(list->shownGroups()[0][0]->fullPath, QString(".."));
     tap(list->widgetForItem(list->shownGroups()[0][0]));
-    ASSERT_TRUE(finished.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, kWaitMs));
     EXPECT_EQ(list->getCurPath(), root);
 }
 
