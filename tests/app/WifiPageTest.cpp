@@ -7,7 +7,9 @@
 #include "app/StartController.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/BackgroundTask.h"
 #include "platform/IdleTimer.h"
+#include "platform/StatusBar.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -202,6 +204,7 @@ TEST_F(WifiPageTest, TheTabsComeInOrderWithTitlesAndPictures)
     }
     EXPECT_TRUE(delegate->nav->isNavigationBarHidden());
     EXPECT_EQ(delegate->window->size(), QSize(320, 480));
+    EXPECT_EQ(StatusBar::style(), 1) << "a phone's status bar style";
     EXPECT_EQ(page->navigationItem()->title(), QString("Wi-Fi"));
     EXPECT_FALSE(page->shouldAutorotateToInterfaceOrientation(ViewController::LandscapeLeft));
     EXPECT_TRUE(page->shouldAutorotateToInterfaceOrientation(ViewController::PortraitUpsideDown));
@@ -248,10 +251,12 @@ TEST_F(WifiPageTest, MinimisingIsTheBackgroundAndRestoringAnActivation)
     RecordingPlayer player;
     delegate->m_player = &player;
     const long runs = delegate->runCount;
+    const int tasks = BackgroundTask::begun();
     home.writeFile("Documents/Inbox/handed.txt", "from elsewhere");
     delegate->window->showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lifecycle.inBackground(); }, kWaitMs));
     EXPECT_EQ(player.calls, QStringList({"pause"}));
+    EXPECT_EQ(BackgroundTask::begun(), tasks + 1);
     delegate->window->showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lifecycle.inBackground(); }, kWaitMs));
     EXPECT_EQ(player.calls, QStringList({"pause", "play"}));
