@@ -3,6 +3,9 @@
 #include "app/AppLifecycle.h"
 #include "app/LanternAppDelegate.h"
 #include "app/PlayerScreen.h"
+#include "app/ServerNotice.h"
+#include "platform/AudioFilePlayer.h"
+#include "webserver/MsgClass.h"
 #include "app/MyFilesPage.h"
 #include "app/StartController.h"
 #include "catalog/fileInfo.h"
@@ -272,4 +275,18 @@ TEST_F(WifiPageTest, TheSoundChoiceComesBackAtTheNextStart)
     next.settingsPath = delegate->settingsPath;
     next.applicationDidFinishLaunching(true);
     EXPECT_EQ(next.m_sound_t, 1);
+}
+
+TEST_F(WifiPageTest, AChangedFileListPlaysTheArrivalSoundWhenTheSoundIsOn)
+{
+    ServerNotice deleted;
+    deleted.msg = kMsgFileDeleted;
+    delegate->deliver(deleted);
+    ASSERT_NE(delegate->m_music, nullptr);
+    EXPECT_TRUE(delegate->m_music->isLoaded());
+    EXPECT_FALSE(delegate->m_music->isPlaying()) << "sound off";
+    delegate->m_sound_t = 1;
+    delegate->deliver(deleted);
+    EXPECT_TRUE(delegate->m_music->isPlaying());
+    delegate->m_music->stop();
 }

@@ -6,7 +6,10 @@
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -66,6 +69,14 @@ public:
     std::condition_variable open;
     bool released = false;
     std::atomic<int> runs{0};
+};
+// A list whose listing hook fails, with two queue failures waiting to be announced.
+class FailingList : public StorageList
+{
+public:
+    FailingList(const QString &root, QWidget *parent) : StorageList(root, parent) { relistAtViewWillAppear = 0; }
+    int user_list() override { return fail ? 0 : StorageList::user_list(); }
+    bool fail = true;
 };
 } // namespace
 
@@ -385,4 +396,26 @@ TEST_F(FileListTest, TheImageListStartsWithTheTappedPicture)
     home.writeFile("tmp/y.jpg", "y");
     EXPECT_EQ(list.user_getAllImages(home.path() + "/tmp", home.path() + "/tmp/x.jpg").size(), 1)
         << "below tmp only the tapped picture";
+}
+
+TEST_F(FileListTest, AFailedListingSaysSoAndQueueFailuresShowInTheBanner)
+{
+    file("a.txt");
+    auto *list = show<FailingList>();
+    listAndWait(list);
+    auto *box = qobject_cast<MessageBox *>(Overlay::overlaysOf(window.get()).value(0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), QString("Unable to connect."));
+    EXPECT_TRUE(list->shownGroups().isEmpty());
+    box->dismissWithClickedButtonIndex(0);
+
+    list->fail = false;
+    list->errorFiles = {"one.txt", "two.txt"};
+    listAndWait(list);
+    auto *banner = list->findChild<Button *>(fileListBase::kErrorBanner);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->title(), QString("2 files upload/delete failed."));
+    tap(banner);
+    EXPECT_FALSE(banner->isVisible());
 }
