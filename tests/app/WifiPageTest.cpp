@@ -112,6 +112,13 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
     ASSERT_TRUE(zbar.waitForFinished(kWaitMs));
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), page->m_ipString);
 
+    // My Files has been looked at once: from then on the server's changes list it again.
+    auto *files = dynamic_cast<MyFilesPage *>(delegate->m_fileManager);
+    ASSERT_NE(files, nullptr);
+    tap(delegate->tabBarController->tabButton(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->isViewLoaded() && !files->list_t; }, kWaitMs));
+    tap(delegate->tabBarController->tabButton(0));
+
     // A curl upload: its name and progress show in the navigation bar while it runs.
     const QString upload = scratch.filePath("holiday.bin");
     {
@@ -147,10 +154,8 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->titleLabel() && page->titleLabel()->isVisible(); }, kWaitMs));
     EXPECT_EQ(page->titleLabel()->text(), page->m_ipString);
 
-    // My Files lists the upload; opening it there puts it on the recent list of the Wi-Fi page.
-    auto *files = dynamic_cast<MyFilesPage *>(delegate->m_fileManager);
-    ASSERT_NE(files, nullptr);
-    tap(delegate->tabBarController->tabButton(1));
+    // My Files listed the upload when the server reported it; opening it there puts it on the
+    // recent list of the Wi-Fi page.
     const auto uploaded = [&]() -> fileListBase::Item {
         for (const auto &group : files->shownGroups())
             for (const auto &item : group)
@@ -159,6 +164,7 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
         return nullptr;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return uploaded() != nullptr && !files->list_t; }, kWaitMs));
+    tap(delegate->tabBarController->tabButton(1));
     tap(files->widgetForItem(uploaded()));
     QSignalSpy relisted(page, &fileListBase::listFinished);
     tap(delegate->tabBarController->tabButton(0));
@@ -289,4 +295,17 @@ TEST_F(WifiPageTest, AChangedFileListPlaysTheArrivalSoundWhenTheSoundIsOn)
     delegate->deliver(deleted);
     EXPECT_TRUE(delegate->m_music->isPlaying());
     delegate->m_music->stop();
+}
+
+TEST(WindowIdiomTest, ATabletWindowIsTheTabletsSize)
+{
+    TempHome home;
+    qputenv("MARLOW_IDIOM", "1");
+    httpServerEx server;
+    LanternAppDelegate delegate(&server);
+    delegate.settingsPath = home.documents() + "/config.dat";
+    delegate.applicationDidFinishLaunching(true);
+    EXPECT_EQ(delegate.window->size(), QSize(768, 1024));
+    EXPECT_EQ(delegate.tabBarController->viewControllers().size(), 4);
+    qunsetenv("MARLOW_IDIOM");
 }
