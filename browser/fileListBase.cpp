@@ -95,6 +95,8 @@ const char kThumbnailFor[] = "thumbnailFor"; // the path whose thumbnail a pictu
 const QString kTxt = QStringLiteral("txt");
 const QString kTmpFolderPattern = QStringLiteral("%1/tmp/");
 const QString kNoViewerLog = QStringLiteral("openFile: no %1 yet for %2");
+const QString kNoOperationLog = QStringLiteral("%1: not yet");
+const QString kNoOperationText = QStringLiteral("This comes in a later version.");
 const QString kNoViewerText = QStringLiteral("This kind of file cannot be opened yet.");
 
 constexpr double kNeverUsed = 10;          // lastUse at or below: never opened
@@ -368,6 +370,12 @@ void fileListBase::viewerMissing(const QString &viewer, const Item &item)
 {
     systemLog(kNoViewerLog.arg(viewer, item->fullPath));
     CVCShowMsg(item->fullName, localizedString(kNoViewerText));
+}
+
+void fileListBase::operationMissing(const QString &operation)
+{
+    systemLog(kNoOperationLog.arg(operation));
+    CVCShowMsg(QString(), localizedString(kNoOperationText));
 }
 
 QStringList fileListBase::user_getAllImages(const QString &folder, const QString &frist) const
