@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 #include <QThreadPool>
 
 using namespace platform;
@@ -142,6 +143,12 @@ QImage quickIcon(const fileInfoCell &item)
 QThreadPool &thumbnailPool()
 {
     static QThreadPool pool;
+    // One core stays with the main thread.
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return true;
+    }();
+    (void)sized;
     return pool;
 }
 
