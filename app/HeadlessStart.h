@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WifiPage.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,8 +9,9 @@ class LanternAppDelegate;
 
 // The Wi-Fi page of a Marlow without windows: switches the server on as the page does, prints
 // the address line alone on a line of standard output as soon as the server listens, and ends
-// the application when the server has stopped. Answers the delegate's page calls by name.
-class HeadlessStart : public QObject
+// the application when the server has stopped. The address also goes to standard error as a
+// QR code drawn in text blocks.
+class HeadlessStart : public QObject, public WifiPage
 {
     Q_OBJECT
 
@@ -16,20 +19,20 @@ public:
     explicit HeadlessStart(LanternAppDelegate *delegate, QObject *parent = nullptr);
 
     // As the page's switch: the server thread starts and "wifistatus" becomes "on".
-    Q_INVOKABLE void netTurnOn();
+    void netTurnOn();
     // Stops the server without touching "wifistatus" (the process is ending, not the user's
     // choice); the application quits with 0 once the server reports that it stopped.
     void stop();
 
-    Q_INVOKABLE void netFinded(const QString &address);
-    Q_INVOKABLE void netNotFind();
-    Q_INVOKABLE void netClosed();
-    Q_INVOKABLE void onDownloadStart(const QString &name);
-    Q_INVOKABLE void onUploadStart(const QString &name);
-    Q_INVOKABLE void onDownloadUpdate(double ratio);
-    Q_INVOKABLE void onUploadUpdate(int bytes);
-    Q_INVOKABLE void onDownloadDone();
-    Q_INVOKABLE void onUploadDone();
+    void netFinded(const QString &address) override;
+    void netNotFind() override;
+    void netClosed() override;
+    void onDownloadStart(const QString &name) override;
+    void onUploadStart(const QString &name) override;
+    void onDownloadUpdate(double ratio) override;
+    void onUploadUpdate(int bytes) override;
+    void onDownloadDone() override;
+    void onUploadDone() override;
 
     int m_netOn = 0;      // 0 off, 1 on, -1 switching
     QString m_ipString;   // the address line while the server is on

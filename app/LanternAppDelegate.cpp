@@ -1,21 +1,40 @@
 #include "app/LanternAppDelegate.h"
 
+#include "app/ListPage.h"
+#include "app/MyFilesPage.h"
+#include "app/ServersPlaceholder.h"
+#include "app/StartController.h"
+#include "app/softShowControllerEx.h"
+#include "app/PlayerScreen.h"
+#include "app/ServerNotice.h"
+#include "app/WifiPage.h"
+#include "browser/ClickSound.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/AudioFilePlayer.h"
 #include "platform/Localizer.h"
+#include "platform/BackgroundTask.h"
 #include "platform/Paths.h"
+#include "platform/PropertyList.h"
 #include "platform/Settings.h"
+#include "platform/StatusBar.h"
 #include "platform/SystemLog.h"
+#include "platform/ui/Idiom.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
 #include "webserver/MsgClass.h"
 #include "webserver/NetConn.h"
 #include "webserver/ServerMsg.h"
 #include "webserver/ServerThread.h"
 #include "webserver/httpServerEx.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include <algorithm>
 
@@ -37,18 +56,17 @@ constexpr char kKeyRunCount[] = "runcount";
 constexpr char kYes[] = "yes";
 constexpr char kNo[] = "no";
 constexpr long kRunCountLimit = 19999; // from 20000 on the stored count stays put
-
+constexpr char kKeyLastPath[] = "lastPath";
+constexpr int kStopPollMs = 20;
+constexpr char kArrivalSound[] = "ding.wav";
+constexpr char kClickSound[] = "click_08.wav";
+constexpr char kSoundKey[] = "sound";
+constexpr char kSoundOn[] = "on";
+constexpr char kWindowTitle[] = "Marlow";
+constexpr int kOuterBarStyle = 2;
+constexpr int kPhoneStatusBarStyle = 1;
 
 LanternAppDelegate *currentDelegate = nullptr;
-
-// Calls a page's operation by name; a page that is missing or lacks it gets a log line.
-void tell(QObject *page, const char *pageName, const char *operation, const QString &what = QString(),
-          QGenericArgument argument = QGenericArgument())
-{
-    if (page && QMetaObject::invokeMethod(page, operation, Qt::DirectConnection, argument))
-        return;
-    systemLog(QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(pageName), QString::fromUtf8(operation), what));
-}
 
 } // namespace
 
@@ -59,6 +77,8 @@ LanternAppDelegate::LanternAppDelegate(httpServerEx *server, QObject *parent)
 
 LanternAppDelegate::~LanternAppDelegate()
 {
+    if (m_click)
+        ClickSound::setPlayer(nullptr);
     // A server still running may be waiting on the main thread: never block on it here.
     if (m_serverThread.joinable())
         m_serverThread.detach();
@@ -77,7 +97,7 @@ LanternAppDelegate *LanternAppDelegate::instance()
 
 // --- launching ---
 
-void LanternAppDelegate::applicationDidFinishLaunching()
+void LanternAppDelegate::applicationDidFinishLaunching(bool withWindow)
 {
     createWifiDisk();
     copyFirstRunHelp();
@@ -89,6 +109,74 @@ void LanternAppDelegate::applicationDidFinishLaunching()
     setServerMsgSink(this);
     m_netStatus_t = 1;
     m_sound_t = 0;
+    if (!withWindow)
+        return;
+    loadArrivalSound();
+    buildTabs();
+}
+
+void LanternAppDelegate::loadArrivalSound()
+{
+    // The page stores the user's choice; a choice never read back would be lost at every start.
+    m_sound_t = PropertyList::readDictionary(settingsPath).value(QString::fromUtf8(kSoundKey)).toString() ==
+                        QLatin1String(kSoundOn)
+                    ? 1
+                    : 0;
+    m_music = std::make_unique<AudioFilePlayer>();
+    if (!m_music->load(Paths::resource(QString::fromUtf8(kArrivalSound))))
+        systemLog(QStringLiteral("no arrival sound: %1").arg(QString::fromUtf8(kArrivalSound)));
+    m_click = std::make_unique<AudioFilePlayer>();
+    if (!m_click->load(Paths::resource(QString::fromUtf8(kClickSound))))
+        systemLog(QStringLiteral("no click sound: %1").arg(QString::fromUtf8(kClickSound)));
+    ClickSound::setPlayer([player = m_click.get()] {
+        player->stop();
+        player->setCurrentTime(0);
+        player->play();
+    });
+}
+
+void LanternAppDelegate::buildTabs()
+{
+    window = std::make_unique<platform::Window>();
+    window->setWindowTitle(QString::fromUtf8(kWindowTitle));
+    tabBarController = new platform::TabBarController(window.get());
+
+    auto *start = new StartController(this, window.get());
+    // The My Files page's folder: its last one, else its disk rows (from 5.0 on) or the server's
+    // root.
+    QString myFiles = database->getValue(kKeyLastPath);
+    if (myFiles.isEmpty() && !Paths::twoDisks())
+        myFiles = QFile::decodeName(m_server->rootPath);
+    auto *files = new MyFilesPage(myFiles, window.get());
+    auto *servers = new ServersPlaceholder(window.get());
+    auto *more = new softShowControllerEx(window.get());
+    if (platform::Idiom::current() == platform::Idiom::kPhone)
+        StatusBar::setStyle(kPhoneStatusBarStyle, true);
+    m_start = start;
+    m_fileManager = files;
+    m_servers = servers;
+
+    QList<platform::ViewController *> stacks;
+    for (platform::ViewController *page : std::initializer_list<platform::ViewController *>{start, files, servers, more}) {
+        auto *stack = new platform::NavigationController(page, window.get());
+        stack->tabBarItem()->setTitle(page->tabBarItem()->title());
+        stack->tabBarItem()->setImage(page->tabBarItem()->image());
+        stacks.append(stack);
+    }
+    files->pustNav = qobject_cast<platform::NavigationController *>(stacks[1]);
+    tabBarController->setViewControllers(stacks);
+    tabBarController->setDelegate(this);
+    nav = new platform::NavigationController(tabBarController, window.get());
+    nav->navigationBar()->setBarStyle(kOuterBarStyle);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+}
+
+void LanternAppDelegate::didSelectViewController(platform::TabBarController *tabs, platform::ViewController *)
+{
+    if (tabs->selectedIndex() != 0 && m_start)
+        m_start->setStartList(1);
 }
 
 void LanternAppDelegate::createWifiDisk()
@@ -185,13 +273,14 @@ void LanternAppDelegate::countRun()
 void LanternAppDelegate::applicationDidEnterBackground()
 {
     if (m_player)
-        QMetaObject::invokeMethod(m_player, "pause", Qt::DirectConnection);
+        m_player->pause();
+    BackgroundTask::begin(); // no expiry handler: nothing to cut short on a desktop
 }
 
 void LanternAppDelegate::applicationWillEnterForeground()
 {
     if (m_player)
-        QMetaObject::invokeMethod(m_player, "play", Qt::DirectConnection);
+        m_player->play();
 }
 
 // --- the server thread ---
@@ -217,6 +306,18 @@ void LanternAppDelegate::joinServerThread()
         m_serverThread.join();
 }
 
+void LanternAppDelegate::stopServer()
+{
+    // The server thread may be waiting for the main thread; the timer wakes the loop to look.
+    QTimer wake;
+    wake.start(kStopPollMs);
+    while (m_serverRunning) {
+        m_netStatus_t = 0;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    joinServerThread();
+}
+
 void LanternAppDelegate::showWait()
 {
     runServerThread(*m_server, m_netStatus_t);
@@ -224,59 +325,66 @@ void LanternAppDelegate::showWait()
 
 void LanternAppDelegate::onMsg(MsgClass &msg)
 {
-    // 2 to 7 carry a snapshot of the connection record; the others a text or nothing.
-    const bool hasRecord = msg.msg >= kMsgDownloadStart && msg.msg <= kMsgUploadDone;
-    const auto *record = hasRecord ? static_cast<const NetConn *>(msg.buffer) : nullptr;
-    const QString recordName = record && record->name ? QString::fromUtf8(record->name) : QString();
-    switch (msg.msg) {
-    case kMsgDownloadStart:
-        tell(m_start, "m_start", "onDownloadStart", recordName, Q_ARG(QString, recordName));
-        break;
-    case kMsgUploadStart:
-        tell(m_start, "m_start", "onUploadStart", recordName, Q_ARG(QString, recordName));
-        break;
-    case kMsgDownloadProgress:
-        if (record) {
-            const double ratio = record->sendTotal ? double(record->sent) / double(record->sendTotal) : 0.0;
-            tell(m_start, "m_start", "onDownloadUpdate", QString::number(ratio, 'f', 4), Q_ARG(double, ratio));
-        }
-        break;
-    case kMsgUploadProgress:
-        if (record) {
-            const int bytes = int(record->received);
-            tell(m_start, "m_start", "onUploadUpdate", QString::number(bytes), Q_ARG(int, bytes));
-        }
-        break;
-    case kMsgDownloadDone:
-        tell(m_start, "m_start", "onDownloadDone", recordName);
-        tell(m_fileManager, "m_fileManager", "user_list");
-        break;
-    case kMsgUploadDone:
-        tell(m_start, "m_start", "onUploadDone", recordName);
-        tell(m_fileManager, "m_fileManager", "user_list");
-        break;
-    case kMsgFileDeleted: {
-        const QString name = msg.buffer ? QString::fromUtf8(static_cast<const char *>(msg.buffer)) : QString();
-        tell(m_fileManager, "m_fileManager", "user_list", name);
-        if (m_sound_t != 0)
-            tell(m_music, "m_music", "play");
-        break;
-    }
-    case kMsgListening: {
-        const QString address = msg.buffer ? QString::fromUtf8(static_cast<const char *>(msg.buffer)) : QString();
-        tell(m_start, "m_start", "netFinded", address, Q_ARG(QString, address));
-        break;
-    }
-    case kMsgNoNetwork:
-        tell(m_start, "m_start", "netNotFind");
-        break;
-    case kMsgStopped:
+    const ServerNotice notice = ServerNotice::fromMsg(msg);
+    if (notice.msg == kMsgStopped) {
         // The server thread waits here, so its unlock table can be cleared safely.
         m_server->forgetUnlocks();
-        tell(m_start, "m_start", "netClosed");
+    }
+    deliver(notice);
+    msg.freeBuffer();
+}
+
+void LanternAppDelegate::deliver(const ServerNotice &notice)
+{
+    const auto relist = [this] {
+        if (m_fileManager)
+            m_fileManager->relist();
+    };
+    switch (notice.msg) {
+    case kMsgDownloadStart:
+        if (m_start)
+            m_start->onDownloadStart(notice.name);
+        break;
+    case kMsgUploadStart:
+        if (m_start)
+            m_start->onUploadStart(notice.name);
+        break;
+    case kMsgDownloadProgress:
+        if (m_start && notice.hasRecord)
+            m_start->onDownloadUpdate(notice.ratio);
+        break;
+    case kMsgUploadProgress:
+        if (m_start && notice.hasRecord)
+            m_start->onUploadUpdate(notice.bytes);
+        break;
+    case kMsgDownloadDone:
+        if (m_start)
+            m_start->onDownloadDone();
+        relist();
+        break;
+    case kMsgUploadDone:
+        if (m_start)
+            m_start->onUploadDone();
+        relist();
+        break;
+    case kMsgFileDeleted:
+        relist();
+        if (m_sound_t != 0 && m_music)
+            m_music->play();
+        break;
+    case kMsgListening:
+        if (m_start)
+            m_start->netFinded(notice.address);
+        break;
+    case kMsgNoNetwork:
+        if (m_start)
+            m_start->netNotFind();
+        break;
+    case kMsgStopped:
+        if (m_start)
+            m_start->netClosed();
         break;
     default:
         break;
     }
-    msg.freeBuffer();
 }

@@ -1,25 +1,39 @@
 #pragma once
 
+#include "platform/ui/TabBarControllerDelegate.h"
 #include "webserver/ServerMsgSink.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+
 #include <atomic>
 #include <memory>
 #include <thread>
 
+class AudioFilePlayer;
 class fileInfo;
 class httpServerEx;
+class ListPage;
 class MsgClass;
+class PlayerScreen;
+class WifiPage;
+struct ServerNotice;
+
+namespace platform {
+class NavigationController;
+class TabBarController;
+class ViewController;
+class Window;
+} // namespace platform
 
 // The application delegate: lays out the storage, opens the catalog, migrates the user's files
 // once to the two-disk layout, takes in handed-over files, owns the server's run flag, starts
 // the server thread and turns its notifications into calls on the pages, on the main thread.
-// The pages are reached by their operation names, so a page that is not there yet (or lacks an
-// operation) only costs a log line.
-class LanternAppDelegate : public QObject, public ServerMsgSink
+// The pages are reached through the interfaces they implement; a page that is not there
+// (headless, or before the window is built) is simply not told.
+class LanternAppDelegate : public QObject, public ServerMsgSink, public platform::TabBarControllerDelegate
 {
     Q_OBJECT
 
@@ -30,7 +44,8 @@ public:
     // The delegate that launching made current; null before.
     static LanternAppDelegate *instance();
 
-    void applicationDidFinishLaunching(); // launch steps; windows come with the pages
+    // Launch steps; with a window also the arrival sound, the four tabs and the window.
+    void applicationDidFinishLaunching(bool withWindow = false);
     void applicationDidBecomeActive();    // Inbox intake and the run count
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
@@ -39,25 +54,36 @@ public:
     // Waits for a server thread that has reported it stopped (16) or found no network (15) to
     // end, so nothing it uses goes away under it. Never call it while the server runs.
     void joinServerThread();
+    // Clears the run flag and serves the main thread's events until the server thread ended.
+    void stopServer();
     void showWait();    // the server thread's body; returns when the server stopped
     void onMsg(MsgClass &msg) override; // main thread, while the server thread waits
+    void deliver(const ServerNotice &notice); // onMsg's action on the typed notice
+    void didSelectViewController(platform::TabBarController *tabs, platform::ViewController *controller) override;
 
     httpServerEx *server() const { return m_server; }
 
     // --- fields ---
     std::unique_ptr<fileInfo> database;
     QString settingsPath;            // Documents/config.dat, built by the process entry
-    QPointer<QObject> m_start;       // the Wi-Fi page
-    QPointer<QObject> m_fileManager; // the My Files page
-    QPointer<QObject> m_servers;     // the Servers page
-    QPointer<QObject> m_player;      // the video player screen while one is open
-    QPointer<QObject> m_music;       // the arrival sound's player
+    std::unique_ptr<platform::Window> window;
+    QPointer<platform::NavigationController> nav;
+    QPointer<platform::TabBarController> tabBarController;
+    // Pages live as long as the window (or, headless, as the process entry's stand-in).
+    WifiPage *m_start = nullptr;         // the Wi-Fi page
+    ListPage *m_fileManager = nullptr;   // the My Files page
+    QPointer<platform::ViewController> m_servers; // the Servers page
+    PlayerScreen *m_player = nullptr;    // the video player screen while one is open
+    std::unique_ptr<AudioFilePlayer> m_music; // the arrival sound
+    std::unique_ptr<AudioFilePlayer> m_click; // the lists' refusal click
     // The server's run flag: written on the main thread, read by the server thread.
     std::atomic<int> m_netStatus_t{0};
     int m_sound_t = 0;
     long runCount = 0;
 
 private:
+    void loadArrivalSound();
+    void buildTabs();
     void createWifiDisk();
     void copyFirstRunHelp();
     void openCatalog();

@@ -1,11 +1,15 @@
 // The process entry: makes the one web server object, builds the settings file path, launches
-// the delegate and runs the event loop. Without windows (yet, or without a display) Marlow runs
-// headless: Wi-Fi transfer on, the address line on standard output, serving until SIGINT or
-// SIGTERM.
+// the delegate and runs the event loop. With a display Marlow opens its window; with
+// --headless (or without a display) it runs headless: Wi-Fi transfer on, the address line on
+// standard output, serving until SIGINT or SIGTERM. A second `marlow FILE...` hands its files
+// to the running one and ends.
+#include "app/AppLifecycle.h"
 #include "app/DocumentsPath.h"
+#include "app/HandOver.h"
 #include "app/HeadlessStart.h"
 #include "app/LanternAppDelegate.h"
 #include "app/SignalWatcher.h"
+#include "app/SingleInstance.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "webserver/ServerMsg.h"
@@ -29,7 +33,7 @@ namespace {
 constexpr char kHeadlessOption[] = "--headless";
 constexpr char kGalleryOption[] = "--gallery";
 constexpr char kSettingsFile[] = "config.dat";
-constexpr char kInboxFolder[] = "Inbox";
+constexpr char kApplicationName[] = "Marlow";
 
 bool hasOption(int argc, char **argv, const char *option)
 {
@@ -43,24 +47,6 @@ bool hasOption(int argc, char **argv, const char *option)
 bool haveDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-// `marlow FILE...`: the files are handed over as another application would, through
-// Documents/Inbox; activation takes them in.
-void handOver(const QStringList &arguments)
-{
-    const QString inbox = Paths::documents() + '/' + kInboxFolder;
-    for (const QString &argument : arguments) {
-        const QFileInfo source(argument);
-        if (argument.startsWith(QLatin1String("--")) || !source.isFile())
-            continue;
-        QDir().mkpath(inbox);
-        QString target = inbox + '/' + source.fileName();
-        for (int n = 1; QFileInfo::exists(target); ++n)
-            target = inbox + '/' + source.completeBaseName() + ' ' + QString::number(n) +
-                     (source.suffix().isEmpty() ? QString() : '.' + source.suffix());
-        QFile::copy(source.absoluteFilePath(), target);
-    }
 }
 
 } // namespace
@@ -90,10 +76,15 @@ int main(int argc, char **argv)
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (!headless)
-        systemLog(QStringLiteral("Marlow has no window yet; running without one"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MARLOW_VERSION));
 
     Paths::ensureLayout();
+    const QStringList handedOver = HandOver::files(app.arguments().mid(1));
+    if (!handedOver.isEmpty() && SingleInstance::sendToRunning(handedOver))
+        return 0;
+    SingleInstance instance;
+    instance.listen();
 
     setServerMsgSink(nullptr);
     auto server = std::make_unique<httpServerEx>();
@@ -102,10 +93,24 @@ int main(int argc, char **argv)
 
     LanternAppDelegate delegate(server.get());
     delegate.settingsPath = QFile::decodeName(settingsPath);
-    delegate.applicationDidFinishLaunching();
+    delegate.applicationDidFinishLaunching(!headless);
     // Handed over as the application comes to the front, after the one-time migration.
-    handOver(app.arguments().mid(1));
+    HandOver::copyIntoInbox(handedOver);
     delegate.applicationDidBecomeActive();
+    QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, [&delegate](const QStringList &files) {
+        HandOver::copyIntoInbox(files);
+        delegate.applicationDidBecomeActive();
+    });
+
+    if (!headless) {
+        AppLifecycle lifecycle(&delegate);
+        SignalWatcher signalWatcher;
+        QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &app, &QCoreApplication::quit);
+        const int result = app.exec();
+        delegate.stopServer();
+        setServerMsgSink(nullptr);
+        return result;
+    }
 
     HeadlessStart start(&delegate);
     delegate.m_start = &start;

@@ -16,6 +16,8 @@ PACKAGES=(
   chromium chromium-driver nodejs
   apache2 rclone nginx libnginx-mod-http-dav-ext wrk socat curl procps
   zbar-tools desktop-file-utils
+  # the window's screenshots (tools/screenshots.sh)
+  imagemagick xdotool
   # fuzzing (make fuzz): clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-dev
 )

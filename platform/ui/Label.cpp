@@ -73,6 +73,10 @@ void Label::paintEvent(QPaintEvent *)
     QStringList lines;
     for (const QString &paragraph : m_text.split('\n')) {
         QTextLayout layout(paragraph, font());
+        // A word longer than the label (an address) breaks where it must.
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width());

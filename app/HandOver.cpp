@@ -1,0 +1,44 @@
+#include "app/HandOver.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+constexpr char kInboxFolder[] = "Inbox";
+constexpr char kOptionPrefix[] = "--";
+} // namespace
+
+namespace HandOver {
+
+QStringList files(const QStringList &arguments)
+{
+    QStringList found;
+    for (const QString &argument : arguments) {
+        const QFileInfo source(argument);
+        if (argument.startsWith(QLatin1String(kOptionPrefix)) || !source.isFile())
+            continue;
+        found.append(source.absoluteFilePath());
+    }
+    return found;
+}
+
+void copyIntoInbox(const QStringList &files)
+{
+    const QString inbox = Paths::documents() + '/' + kInboxFolder;
+    for (const QString &file : files) {
+        const QFileInfo source(file);
+        if (!source.isFile())
+            continue;
+        QDir().mkpath(inbox);
+        QString target = inbox + '/' + source.fileName();
+        for (int n = 1; QFileInfo::exists(target); ++n)
+            target = inbox + '/' + source.completeBaseName() + ' ' + QString::number(n) +
+                     (source.suffix().isEmpty() ? QString() : '.' + source.suffix());
+        QFile::copy(source.absoluteFilePath(), target);
+    }
+}
+
+} // namespace HandOver

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# The file list: a folder of 10,000 files opened against `ls -l`, and the main thread's longest
+# pause while a grid of 1,000 pictures draws its thumbnails and scrolls.
+set -euo pipefail
+build=${1:-build}
+QT_QPA_PLATFORM=offscreen MARLOW_RESOURCES="$build/share/marlow/resources" "$build/bench/marlow-bench-browser"

@@ -1,0 +1,121 @@
+#include "browser/fileListBaseEx.h"
+
+#include "catalog/fileInfoCell.h"
+#include "platform/Localizer.h"
+#include "platform/Paths.h"
+#include "platform/SystemLog.h"
+#include "platform/ui/TableView.h"
+
+#include <QDir>
+
+const QString fileListBaseEx::kFolderPassword = QStringLiteral("folderPassword");
+const QString fileListBaseEx::kUnzip = QStringLiteral("unzip");
+const QString fileListBaseEx::kCancel = QStringLiteral("cancel");
+
+namespace {
+const QString kUnzipTitle = QStringLiteral("Unzip");
+const QString kCancelTitle = QStringLiteral("Cancel");
+const QString kPasswordTitle = QStringLiteral("Please enter password");
+const QString kWrongPassword = QStringLiteral("Password error!");
+const QString kZip = QStringLiteral("zip");
+const QString kPositionStarted = QStringLiteral("1");
+const QString kAllKinds = QStringLiteral("all");
+// Entries a local list never shows: the thumbnail caches and the catalog's folder.
+const QStringList kHiddenEntries = {QString::fromLatin1(kThumbnailFolderName),
+                                    QString::fromLatin1(kCatalogFolderName)};
+const QString kUnzipLater = QStringLiteral("unzip: %1 (comes with the file operations)");
+} // namespace
+
+fileListBaseEx::fileListBaseEx(QWidget *parent) : fileListBase(parent) {}
+
+int fileListBaseEx::openFile(const Item &item)
+{
+    if (item->type == fileInfoCell::kTypeFolder && item->fullPath != kParentName && !item->password.isEmpty()) {
+        enterLockedFolder(item);
+        return 1;
+    }
+    if (fileListBase::openFile(item))
+        return 1;
+    if (item->type == fileInfoCell::kTypeAudio) {
+        item->used(folderPassword);
+        item->contentPos = kPositionStarted;
+        item->contentLen = kPositionStarted;
+        item->savePos();
+        viewerMissing(QStringLiteral("music player"), item);
+        return 1;
+    }
+    if (item->type == fileInfoCell::kTypeVideo) {
+        item->used(folderPassword);
+        viewerMissing(QStringLiteral("video player"), item);
+        return 1;
+    }
+    if (item->externsion.toLower() == kZip) {
+        CVCMenuReset();
+        CVCMenuAdd(kUnzip, localizedString(kUnzipTitle), QVariant());
+        CVCMenuAdd(kCancel, localizedString(kCancelTitle), QVariant());
+        CVCMenuShow(item->fullName, -1);
+        return 1;
+    }
+    return 0;
+}
+
+void fileListBaseEx::enterLockedFolder(const Item &item)
+{
+    m_pendingFolders = {item};
+    CVCGetStr(kFolderPassword, localizedString(kPasswordTitle), QVariant());
+}
+
+void fileListBaseEx::CVCuser_onGetStr(const QString &identifier, const QString &str, const QVariant &)
+{
+    if (identifier != kFolderPassword || m_pendingFolders.isEmpty())
+        return;
+    const Item folder = m_pendingFolders.takeFirst();
+    if (str != folder->password) {
+        CVCShowMsg(QString(), localizedString(kWrongPassword));
+        return;
+    }
+    user_openFolder(folder);
+}
+
+void fileListBaseEx::CVCuser_onMenu(const QString &identifier, const QVariant &)
+{
+    if (identifier == kUnzip && m_curFile)
+        systemLog(kUnzipLater.arg(m_curFile->fullPath));
+}
+
+int fileListBaseEx::listLocalFolder(bool parentAtTop)
+{
+    m_fileList.clear();
+    m_title.clear();
+    QString folder = getCurPath();
+    if (folder.endsWith('/') && folder.size() > 1)
+        folder.chop(1);
+    QDir dir(folder);
+    if (!dir.exists())
+        return 0;
+    QList<Item> items;
+    if (!m_folderList.isEmpty() || parentAtTop) {
+        auto parent = std::make_shared<fileInfoCell>();
+        parent->fullPath = parent->fullName = parent->filename = kParentName;
+        parent->type = fileInfoCell::kTypeFolder;
+        parent->size = -1;
+        items.append(parent);
+    }
+    const QString kind = fileTypeList.value(typeSelected, kAllKinds);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    items.reserve(names.size() + 1);
+    for (const QString &name : names) {
+        if (kHiddenEntries.contains(name))
+            continue;
+        auto item = std::make_shared<fileInfoCell>();
+        item->initWithPath(folder + '/' + name);
+        if (kind != kAllKinds && item->type != kind)
+            continue;
+        // The record gives folders their password (selection rules) and files their last use (rows).
+        item->load();
+        items.append(item);
+    }
+    setGroups(items);
+    return 1;
+}
