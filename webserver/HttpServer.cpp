@@ -30,7 +30,7 @@ constexpr char kVersionPrefix[] = "HTTP/";
 constexpr char kSevenUp[] = "../../../../../../../";
 constexpr int kSevenUpLength = 21;
 constexpr int kLeadingEmptyLines = 4; // blank lines tolerated before a request line
-constexpr char kBoundaryKey[] = "boundary=";
+constexpr char kBoundaryParameter[] = "boundary";
 constexpr char kDelimiterDashes[] = "--";
 constexpr char kDispositionHeader[] = "Content-Disposition";
 constexpr char kNameParameter[] = "name";
@@ -477,7 +477,7 @@ void HttpServer::handlePost(int socket)
     char value[kTextSize];
     getHeaderLine(value, "Content-Type");
     char boundary[kTextSize];
-    const int hasBoundary = findParameter(value, "boundary", boundary, sizeof boundary) && boundary[0];
+    const int hasBoundary = findParameter(value, kBoundaryParameter, boundary, sizeof boundary) && boundary[0];
     char delimiter[kTextSize + 4];
     snprintf(delimiter, sizeof delimiter, "%s%s", kDelimiterDashes, boundary);
     getHeader(value, "Content-Length");
