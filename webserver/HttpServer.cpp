@@ -36,6 +36,9 @@ constexpr char kDispositionHeader[] = "Content-Disposition";
 constexpr char kNameParameter[] = "name";
 constexpr char kFileNameParameter[] = "filename";
 constexpr char kHostHeader[] = "Host";
+constexpr char kExpectHeader[] = "Expect";
+constexpr char kExpectContinue[] = "100-continue";
+constexpr char kContinueLine[] = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr char kLocalHostName[] = "localhost";
 constexpr char kLocalDomain[] = ".local"; // the machine's own name as multicast DNS spells it
 constexpr char kReplacement = '_';      // stands for a character a stored name must not hold
@@ -500,6 +503,12 @@ void HttpServer::handlePost(int socket)
         return;
     }
     freeFormParts(socket);
+    // A client that waits to hear it may send its body (curl for anything large) is told so at
+    // once, instead of waiting a second for an answer that never comes.
+    char expect[kTextSize];
+    getHeaderLine(expect, kExpectHeader);
+    if (strcasecmp(expect, kExpectContinue) == 0 && !sendAll(socket, kContinueLine, strlen(kContinueLine)))
+        return;
     // A body may be slow, but not slower than the floor: bytes do not buy it more time.
     if (NetConn *record = findConn(socket)) {
         record->rateFloor = bodyRateFloor;

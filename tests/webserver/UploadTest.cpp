@@ -2,6 +2,8 @@
 
 #include "webserver/MsgClass.h"
 
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 using Uploads = WebServerFixture;
@@ -190,4 +192,19 @@ TEST_F(Uploads, NameWithoutRoomForANumberIsRefusedNotLooped)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(exchange(port(), postRequest("/", {{"f", fits, "y"}})).status, 200);
     EXPECT_EQ(entries("").size(), 3);
+}
+
+TEST_F(Uploads, AClientThatExpectsToContinueIsToldAtOnce)
+{
+    start();
+    std::string request = postRequest("/", {{"f", "big.bin", std::string(100000, 'b')}}, "Expect: 100-continue\r\n");
+    const size_t body = request.find("\r\n\r\n") + 4;
+    TestClient client(port());
+    client.send(request.substr(0, body));
+    char interim[64] = {};
+    const ssize_t n = recv(client.socket(), interim, sizeof interim - 1, 0); // before any body byte
+    EXPECT_EQ(std::string(interim, n > 0 ? size_t(n) : 0), "HTTP/1.1 100 Continue\r\n\r\n");
+    client.send(request.substr(body));
+    EXPECT_EQ(parseResponse(client.readAll()).status, 200);
+    EXPECT_EQ(read("big.bin"), std::string(100000, 'b'));
 }
