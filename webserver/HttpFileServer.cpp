@@ -38,6 +38,7 @@ constexpr char kUploadNotStored[] = "upload could not be stored";
 constexpr char kReservedMessage[] =
     "Marlow keeps its own data under this name. Rename the file and try again.";
 constexpr char kNoFolderMessage[] = "This folder does not exist.";
+constexpr char kNoFileJson[] = "{\"error\":400,\"message\":\"The form held no file.\"}";
 constexpr char kLockedBelowMessage[] = "A locked folder lies inside. Unlock and delete it first.";
 constexpr char kPathTooLongMessage[] = "The folder path and file name are too long.";
 constexpr int kNumberRoom = 16;     // " 123456789" before the extension of a free name
@@ -327,6 +328,7 @@ int HttpFileServer::checkAccess(int socket, const char *fullPath, const char *fo
 int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name, const char *ext)
 {
     (void)ext;
+    lastStoredName.clear();
     // Uploads from a page of another site are refused before their body is read.
     if (isCrossSite() && strcmp(name, kIndexName) != 0) {
         refuse(socket, 403, "Forbidden");
@@ -415,11 +417,24 @@ void HttpFileServer::onPartEnd(int socket, int complete)
     }
     makeThumbnail(target);
     uploadDone(socket);
+    const char *slash = strrchr(target, '/');
+    lastStoredName = slash ? slash + 1 : target;
+    lastStoredSize = fileSize(target);
 }
 
 int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, const char *ext)
 {
     (void)ext;
+    if (scriptRequest && strcmp(name, kIndexName) != 0) {
+        // The page's script wants to know what became of its file, not the folder's page.
+        const std::string json = lastStoredName.empty()
+                                     ? std::string(kNoFileJson)
+                                     : "{\"name\":" + jsonText(lastStoredName.c_str()) +
+                                           ",\"size\":" + std::to_string(lastStoredSize) + "}";
+        lastStoredName.clear();
+        sendJson(socket, json);
+        return 1;
+    }
     if (strcmp(name, kIndexName) == 0) {
         const char *typed = "";
         if (NetConn *record = findConn(socket)) {

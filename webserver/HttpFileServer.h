@@ -100,6 +100,8 @@ private:
         std::string target;
     };
     PendingUpload pendingUpload;
+    std::string lastStoredName; // the last upload of the current form, as stored
+    long lastStoredSize = 0;
     // One entry's cell, written with the HtmlPage writers from texts already escaped.
     void writeCell(HtmlPage &cell, const char *link, const char *picture, const char *text,
                    const char *onclick, int isFolder);

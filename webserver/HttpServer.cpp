@@ -72,6 +72,12 @@ const char *const kOwnPageHeaders[] = {
 constexpr char kStatusLine[] = "HTTP/1.0 %d %s\r\n";
 constexpr char kStatusPageType[] = "Content-Type:text/html;charset=utf-8\r\n";
 constexpr char kStatusPageFormat[] = "<h1>%d %s</h1>\r\n<p>%s</p>\r\n";
+constexpr char kStatusJsonFormat[] = "{\"error\":%d,\"status\":%s,\"message\":%s}";
+constexpr char kJsonTypeLine[] = "Content-Type:application/json;charset=utf-8\r\n";
+constexpr char kKeepAliveLine[] = "Connection: keep-alive";
+constexpr char kConnectionHeader[] = "Connection";
+constexpr char kConnectionClose[] = "close";
+constexpr char kVersion11[] = "HTTP/1.1";
 constexpr char kOkLine[] = "HTTP/1.0 200 OK\r\n";
 constexpr char kTypeWithCharset[] = "Content-Type:%s;charset=%s\r\n";
 constexpr char kTypeWithoutCharset[] = "Content-Type:%s;\r\n";
@@ -237,6 +243,8 @@ HttpServer::HttpServer()
     memset(extraHeaders, 0, sizeof extraHeaders);
     memset(targetCanonical, 0, sizeof targetCanonical);
     storageFile = 0;
+    scriptRequest = 0;
+    keepAlive = 0;
     logInfo = 1;
     logReceived = 0;
     logSent = 0;
@@ -277,12 +285,26 @@ void HttpServer::onSocketEvent(int socket, int event)
 {
     if (event != kEventRead || !findConn(socket))
         return;
-    if (!headArrived(socket))
-        return;
-    handleRequest(socket);
-    // HTTP/1.0: one answer per connection, whatever the client sent behind its request.
-    if (findConn(socket))
-        closeAnswered(socket);
+    // A connection kept open may already hold its next request.
+    for (int served = 0; served < kRequestsPerEvent; ++served) {
+        if (!headArrived(socket))
+            return;
+        handleRequest(socket);
+        NetConn *record = findConn(socket);
+        if (!record)
+            return;
+        if (!keepAlive) {
+            // One answer per connection, whatever the client sent behind its request.
+            closeAnswered(socket);
+            return;
+        }
+        freeFormParts(socket);
+        record->requestStart = 0;
+        record->headDeadline = 0;
+        record->rateFloor = 0;
+        if (record->pending == 0)
+            return;
+    }
 }
 
 int HttpServer::headArrived(int socket)
@@ -322,6 +344,8 @@ void HttpServer::handleRequest(int socket)
     clearHeaders();
     extraHeaders[0] = 0;
     storageFile = 0;
+    scriptRequest = 0;
+    keepAlive = 0;
     targetCanonical[0] = 0;
     if (!readHeaders(socket))
         return;
@@ -337,6 +361,11 @@ void HttpServer::handleRequest(int socket)
         refuse(socket, 400, "Bad_Request");
         return;
     }
+    char value[kTextSize];
+    getHeaderLine(value, kScriptRequestHeader);
+    scriptRequest = value[0] ? 1 : 0;
+    getHeaderLine(value, kConnectionHeader);
+    keepAlive = scriptRequest && strcmp(version, kVersion11) == 0 && strcasecmp(value, kConnectionClose) != 0;
     if (!isOwnHost()) {
         char host[kTextSize];
         getHeaderLine(host, kHostHeader);
@@ -679,29 +708,65 @@ void HttpServer::addPolicyHeaders(const char *type)
 
 int HttpServer::sendStatus(int socket, int code, const char *text, const char *message)
 {
+    keepAlive = 0; // a refusal ends the connection
     char title[kTextSize];
     copyText(title, sizeof title, text);
     for (char *p = title; *p; ++p) {
         if (*p == '_')
             *p = ' ';
     }
-    char page[kTextSize * 3];
-    const int pageLength = snprintf(page, sizeof page, kStatusPageFormat, code, title, message ? message : "");
+    std::string page;
+    if (scriptRequest) {
+        const std::string status = jsonText(title);
+        const std::string said = jsonText(message ? message : "");
+        page.resize(status.size() + said.size() + 64);
+        page.resize(size_t(snprintf(page.data(), page.size(), kStatusJsonFormat, code, status.c_str(), said.c_str())));
+    } else {
+        char html[kTextSize * 3];
+        page = std::string(html, size_t(snprintf(html, sizeof html, kStatusPageFormat, code, title,
+                                                  message ? message : "")));
+    }
     storageFile = 0;
     addPolicyHeaders(kTypeHtml);
     std::string response(kTextSize + kExtraHeadersSize, '\0');
     int n = snprintf(response.data(), response.size(), kStatusLine, code, text);
-    n += snprintf(response.data() + n, response.size() - size_t(n), "%s%s", kStatusPageType, extraHeaders);
-    n += snprintf(response.data() + n, response.size() - size_t(n), kLengthLine, long(pageLength));
+    n += snprintf(response.data() + n, response.size() - size_t(n), "%s%s",
+                  scriptRequest ? kJsonTypeLine : kStatusPageType, extraHeaders);
+    n += snprintf(response.data() + n, response.size() - size_t(n), kLengthLine, long(page.size()));
     extraHeaders[0] = 0;
     response.resize(size_t(n));
-    response.append(page, size_t(pageLength));
+    response += page;
     return sendAll(socket, response.data(), long(response.size()));
+}
+
+int HttpServer::sendJson(int socket, const std::string &json)
+{
+    return sendHeader(socket, long(json.size()), kTypeJson, "utf-8") && sendAll(socket, json.data(), long(json.size()));
+}
+
+std::string HttpServer::jsonText(const char *text)
+{
+    std::string out = "\"";
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+        if (*p == '"' || *p == '\\') {
+            out += '\\';
+            out += char(*p);
+        } else if (*p < 0x20) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\u%04x", *p);
+            out += escaped;
+        } else {
+            out += char(*p);
+        }
+    }
+    return out + "\"";
 }
 
 int HttpServer::sendHeader(int socket, long length, const char *type, const char *charset)
 {
     addPolicyHeaders(type);
+    if (keepAlive)
+        addResponseHeader(kKeepAliveLine);
     char response[kTextSize * 2 + kExtraHeadersSize];
     int n = snprintf(response, sizeof response, "%s", kOkLine);
     if (charset && charset[0])

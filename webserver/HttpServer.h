@@ -3,6 +3,8 @@
 #include "webserver/NetClass.h"
 #include "webserver/RootPath.h"
 
+#include <string>
+
 struct FormPart;
 class HtmlPage;
 
@@ -15,6 +17,11 @@ constexpr int kExtraHeadersSize = 4000;
 constexpr int kSmallPageSize = 100000;
 constexpr int kNameMaxBytes = 255;  // one file name on the disk (NAME_MAX)
 constexpr char kTypeHtml[] = "text/html";
+constexpr char kTypeJson[] = "application/json";
+// The multiple-file page's script marks its requests with this header: it gets short JSON
+// answers and, over HTTP/1.1, a connection that stays open for its next file.
+constexpr char kScriptRequestHeader[] = "X-Marlow-Upload";
+constexpr int kRequestsPerEvent = 64; // pipelined requests served before others get a turn
 
 // Access decisions of checkAccess.
 constexpr int kAccessAllow = 1;
@@ -104,11 +111,16 @@ public:
     char extraHeaders[kExtraHeadersSize]; // lines for the next response, each ending CRLF
     char targetCanonical[kTextSize]; // where the current request's target leads (RootPath)
     int storageFile;                 // see markStorageFile
+    int scriptRequest; // the request carries kScriptRequestHeader
+    int keepAlive;     // the connection stays open after this answer
 
 protected:
     RootPath rootResolver;
     void clearHeaders();
     void addPolicyHeaders(const char *type); // for the response about to be sent
+    // Sends a JSON answer (200) with the body given; keeps the connection when keepAlive.
+    int sendJson(int socket, const std::string &json);
+    static std::string jsonText(const char *text); // a quoted, escaped JSON string
     int headArrived(int socket);   // 1: line and headers are in; 0: not yet, or closed
     int readHeaders(int socket);   // 1 / 0 (answered or closed)
     void handleRequest(int socket);

@@ -187,6 +187,24 @@ mf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" 
 nf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$nt")
 echo "1,000 uploads of 4 KiB: marlow $mf files/s, nginx PUT $nf files/s; ratio $(ratio "$mf" "$nf") (goal >= 1.0)"
 rm -rf "$files/up4k" "$files/nup4k"
+# The multiple-file page's own path: marked requests, short JSON answers, one kept connection.
+script_config="$work/marlow-4k-script.curl"
+: > "$script_config"
+for i in $(seq 1 "$SMALL_FILES"); do
+  [ "$i" = 1 ] || echo next >> "$script_config"
+  printf 'url = "http://127.0.0.1:%s/up4k/"\nform = "file=@%s"\nheader = "X-Marlow-Upload: 1"\noutput = "/dev/null"\nsilent\n' \
+    "$marlow_port" "$work/small/f$i.bin" >> "$script_config"
+done
+k=()
+for _ in 1 2; do
+  rm -rf "$files/up4k"; mkdir -p "$files/up4k"
+  k+=("$(elapsed_config "$script_config")")
+  [ "$(ls "$files/up4k" | wc -l)" = "$SMALL_FILES" ] || echo "warning: marlow stored $(ls "$files/up4k" | wc -l) files"
+done
+kt=$(min_of "${k[@]}")
+kf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$kt")
+echo "  through the page's script (JSON answers, one connection): marlow $kf files/s; ratio to nginx PUT $(ratio "$kf" "$nf") (goal >= 1.0)"
+rm -rf "$files/up4k"
 # The same uploads each into a folder of its own: the folder page that answers every upload
 # stays small, so this shows the request path without the growing listing.
 spread_config="$work/marlow-4k-spread.curl"

@@ -208,3 +208,43 @@ TEST_F(Uploads, AClientThatExpectsToContinueIsToldAtOnce)
     EXPECT_EQ(parseResponse(client.readAll()).status, 200);
     EXPECT_EQ(read("big.bin"), std::string(100000, 'b'));
 }
+
+TEST_F(Uploads, ThePagesScriptGetsShortAnswersOnOneConnection)
+{
+    start();
+    TestClient client(port());
+    const std::string mark = "X-Marlow-Upload: 1\r\n";
+    // Two uploads and a refused one, one after another on the same connection.
+    client.send(postRequest("/", {{"f", "one \\\"q\\\".txt", "first"}}, mark)); // escaped as browsers do
+    HttpResponse first = parseResponse(client.readResponse());
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.header("Content-Type"), "application/json;charset=utf-8");
+    EXPECT_EQ(first.header("Connection"), "keep-alive");
+    EXPECT_EQ(first.body, "{\"name\":\"one \\\"q\\\".txt\",\"size\":5}");
+    client.send(postRequest("/", {{"f", "one \\\"q\\\".txt", "again"}}, mark));
+    EXPECT_EQ(parseResponse(client.readResponse()).body, "{\"name\":\"one \\\"q\\\" 1.txt\",\"size\":5}");
+    client.send(postRequest("/", {{"f", "config.inf", "x"}}, mark));
+    const HttpResponse refused = parseResponse(client.readResponse());
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.header("Content-Type"), "application/json;charset=utf-8");
+    EXPECT_NE(refused.body.find("\"message\":\"Marlow keeps its own data"), std::string::npos);
+    EXPECT_EQ(client.readAll(), ""); // a refusal ends the connection
+    EXPECT_EQ(read("one \"q\".txt"), "first");
+    EXPECT_EQ(read("one \"q\" 1.txt"), "again");
+}
+
+TEST_F(Uploads, PlainClientsStillGetTheFolderPageAndAClose)
+{
+    start();
+    for (const char *version : {"HTTP/1.0", "HTTP/1.1"}) {
+        const std::string name = std::string("v") + (version[7] == '0' ? "10" : "11") + ".txt";
+        std::string request = postRequest("/", {{"f", name, "x"}});
+        request.replace(request.find("HTTP/1.1"), 8, version);
+        TestClient client(port());
+        client.send(request);
+        const HttpResponse response = parseResponse(client.readAll()); // closed after it
+        EXPECT_EQ(response.status, 200) << version;
+        EXPECT_EQ(response.header("Connection"), "") << version;
+        EXPECT_NE(response.body.find(name), std::string::npos) << version;
+    }
+}
