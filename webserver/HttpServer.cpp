@@ -79,6 +79,7 @@ constexpr char kConnectionHeader[] = "Connection";
 constexpr char kConnectionClose[] = "close";
 constexpr char kVersion11[] = "HTTP/1.1";
 constexpr char kOkLine[] = "HTTP/1.0 200 OK\r\n";
+constexpr char kOkLineKept[] = "HTTP/1.1 200 OK\r\n"; // a 1.0 answer would turn the client to 1.0
 constexpr char kTypeWithCharset[] = "Content-Type:%s;charset=%s\r\n";
 constexpr char kTypeWithoutCharset[] = "Content-Type:%s;\r\n";
 constexpr char kLengthLine[] = "Content-Length:%ld\r\n\r\n";
@@ -768,7 +769,7 @@ int HttpServer::sendHeader(int socket, long length, const char *type, const char
     if (keepAlive)
         addResponseHeader(kKeepAliveLine);
     char response[kTextSize * 2 + kExtraHeadersSize];
-    int n = snprintf(response, sizeof response, "%s", kOkLine);
+    int n = snprintf(response, sizeof response, "%s", keepAlive ? kOkLineKept : kOkLine);
     if (charset && charset[0])
         n += snprintf(response + n, sizeof response - size_t(n), kTypeWithCharset, type, charset);
     else

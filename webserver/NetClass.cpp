@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -87,6 +88,10 @@ void setTimeouts(int socket)
     timeval wait{kPollWaitMs / 1000, (kPollWaitMs % 1000) * 1000};
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    // An answer's header and body go out as they are written: on a kept connection Nagle's
+    // wait for the peer's delayed acknowledgement would cost 40 ms a request.
+    const int noDelay = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 }
 
 // Drops the first n pending bytes of a record, keeping the rest at the buffer's start.
