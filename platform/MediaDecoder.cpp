@@ -14,26 +14,7 @@ namespace {
 // frameAt walks a whole group of pictures; the key frame before the time bounds it.
 constexpr int kUnlimitedPackets = INT_MAX;
 
-// Drops the packet's data when a read iteration ends, whatever path it takes.
-class PacketUnref
-{
-public:
-    explicit PacketUnref(AVPacket *packet) : m_packet(packet) {}
-    ~PacketUnref() { av_packet_unref(m_packet); }
-    PacketUnref(const PacketUnref &) = delete;
-    PacketUnref &operator=(const PacketUnref &) = delete;
-
-private:
-    AVPacket *m_packet;
-};
-
 } // namespace
-
-void MediaDecoder::FormatClose::operator()(AVFormatContext *p) const { avformat_close_input(&p); }
-void MediaDecoder::CodecFree::operator()(AVCodecContext *p) const { avcodec_free_context(&p); }
-void MediaDecoder::FrameFree::operator()(AVFrame *p) const { av_frame_free(&p); }
-void MediaDecoder::PacketFree::operator()(AVPacket *p) const { av_packet_free(&p); }
-void MediaDecoder::ScalerFree::operator()(SwsContext *p) const { sws_freeContext(p); }
 
 MediaDecoder::MediaDecoder() = default;
 MediaDecoder::~MediaDecoder() = default;
@@ -154,7 +135,7 @@ MediaDecoder::DecodeResult MediaDecoder::nextFrame(int packetLimit)
             avcodec_send_packet(m_codec.get(), nullptr);
             continue;
         }
-        PacketUnref unref(m_packet.get());
+        ffmpeg::PacketUnref unref(m_packet.get());
         if (m_packet->stream_index != m_stream)
             continue;
         // A damaged packet only costs its picture; the next key frame recovers.

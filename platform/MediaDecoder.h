@@ -1,15 +1,9 @@
 #pragma once
 
+#include "platform/FFmpegPointers.h"
+
 #include <QImage>
 #include <QString>
-
-#include <memory>
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
 
 // Pictures from the first video stream of a media file, through FFmpeg. Every FFmpeg object is
 // owned here and freed by the types below; nothing else in Marlow frees one by hand. Not
@@ -41,24 +35,18 @@ public:
     QImage frameAt(double seconds);
 
 private:
-    struct FormatClose { void operator()(AVFormatContext *p) const; };
-    struct CodecFree { void operator()(AVCodecContext *p) const; };
-    struct FrameFree { void operator()(AVFrame *p) const; };
-    struct PacketFree { void operator()(AVPacket *p) const; };
-    struct ScalerFree { void operator()(SwsContext *p) const; };
-
     long long toStreamTime(double seconds) const;
     void restartDecoder();
     // The next decoded frame into m_frame.
     DecodeResult nextFrame(int packetLimit);
     QImage toRgb(const AVFrame *frame);
 
-    std::unique_ptr<AVFormatContext, FormatClose> m_format;
-    std::unique_ptr<AVCodecContext, CodecFree> m_codec;
-    std::unique_ptr<AVFrame, FrameFree> m_frame;
-    std::unique_ptr<AVFrame, FrameFree> m_previous; // frameAt's last picture before the time
-    std::unique_ptr<AVPacket, PacketFree> m_packet;
-    std::unique_ptr<SwsContext, ScalerFree> m_scaler;
+    ffmpeg::FormatPtr m_format;
+    ffmpeg::CodecPtr m_codec;
+    ffmpeg::FramePtr m_frame;
+    ffmpeg::FramePtr m_previous; // frameAt's last picture before the time
+    ffmpeg::PacketPtr m_packet;
+    ffmpeg::ScalerPtr m_scaler;
     int m_stream = -1;
     bool m_draining = false; // the demuxer reached the end; the decoder gives out what it holds
 };
