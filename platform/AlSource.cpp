@@ -44,6 +44,14 @@ void AlSource::setGain(double gain)
         alSourcef(m_id, AL_GAIN, float(gain));
 }
 
+double AlSource::gain() const
+{
+    ALfloat value = 0;
+    if (m_valid)
+        alGetSourcef(m_id, AL_GAIN, &value);
+    return value;
+}
+
 bool AlSource::queue(const void *samples, std::size_t bytes, int channels, int rate)
 {
     if (!m_valid)

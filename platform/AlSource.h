@@ -18,6 +18,7 @@ public:
 
     bool isValid() const { return m_valid; }
     void setGain(double gain);
+    double gain() const;
     // Queues 16-bit samples, mono or stereo, at the rate; false when OpenAL refused them.
     bool queue(const void *samples, std::size_t bytes, int channels, int rate);
     void play();

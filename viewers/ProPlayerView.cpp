@@ -770,6 +770,12 @@ bool ProPlayerView::atEnd() const
     return !outSource || outSource->state() != AlSource::State::Playing;
 }
 
+double ProPlayerView::sourceGain() const
+{
+    std::lock_guard guard(m_sourceLock);
+    return outSource ? outSource->gain() : 0;
+}
+
 // --- teardown ---
 
 void ProPlayerView::close()

@@ -90,6 +90,8 @@ public:
 
     // The decoder has read the whole input and the sound has run out (end of playback).
     bool atEnd() const;
+    // The gain of the source now playing; 0 without one.
+    double sourceGain() const;
     bool isSeekPending() const { return m_seekPending.load(); }
     long framesDecoded() const { return m_framesDecoded.load(); }
     long framesShown() const { return m_framesShown.load(); }

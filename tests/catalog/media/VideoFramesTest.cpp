@@ -3,7 +3,7 @@
 #include "platform/MediaDecoder.h"
 #include "platform/Settings.h"
 
-#include <QProcess>
+#include "support/FfmpegCommand.h"
 
 #include <cmath>
 
@@ -14,14 +14,6 @@ constexpr double kShortSeconds = 20;
 constexpr double kShortRedPerSecond = 12;
 constexpr double kLongSeconds = 201;
 constexpr double kLongRedPerSecond = 255.0 / 201;
-
-bool ffmpeg(const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 QString timeColoured(double seconds, double redPerSecond, const char *size, int rate)
 {
@@ -62,7 +54,7 @@ protected:
     QString shortClip()
     {
         const QString path = home.documents() + "/short.mp4";
-        EXPECT_TRUE(ffmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(kShortSeconds),
+        EXPECT_TRUE(runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(kShortSeconds),
                             "-f", "lavfi", "-i", timeColoured(kShortSeconds, kShortRedPerSecond, "64x48", 5),
                             "-map", "0:a", "-map", "1:v", "-c:v", "mpeg4", "-q:v", "2", "-g", "10",
                             "-c:a", "aac", path}));
@@ -72,7 +64,7 @@ protected:
     QString longClip()
     {
         const QString path = home.documents() + "/long.mp4";
-        EXPECT_TRUE(ffmpeg({"-f", "lavfi", "-i", timeColoured(kLongSeconds, kLongRedPerSecond, "32x32", 1),
+        EXPECT_TRUE(runFfmpeg({"-f", "lavfi", "-i", timeColoured(kLongSeconds, kLongRedPerSecond, "32x32", 1),
                             "-c:v", "mpeg4", "-q:v", "2", "-g", "1", path}));
         return path;
     }
@@ -115,7 +107,7 @@ TEST_F(VideoFramesTest, ThumbnailIsTheFrameAtTheSavedPosition)
 TEST_F(VideoFramesTest, ClipShorterThanTheTimeGivesItsLastFrame)
 {
     const QString path = home.documents() + "/brief.mp4";
-    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", timeColoured(4, 50, "48x48", 5), "-c:v", "mpeg4", "-q:v", "2", path}));
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", timeColoured(4, 50, "48x48", 5), "-c:v", "mpeg4", "-q:v", "2", path}));
     fileInfoCell item = itemFor(path);
     item.makeCache();
     const QImage stored = catalog.loadImage(path);
@@ -172,7 +164,7 @@ TEST_F(VideoFramesTest, NoStripUnder200Seconds)
 TEST_F(VideoFramesTest, NoStripWithoutAVideoStream)
 {
     const QString path = home.documents() + "/tone.wav";
-    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=210", path}));
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=210", path}));
     fileInfoCell item = itemFor(path);
     QList<QImage> strip;
     item.getImageIndex(strip, 9, 10.0);
@@ -200,7 +192,7 @@ TEST(MediaDecoderTest, OpensDecodesAndReportsEndOfFile)
 {
     TempHome home;
     const QString path = home.documents() + "/count.mp4";
-    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=2", "-c:v", "mpeg4", path}));
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=2", "-c:v", "mpeg4", path}));
     MediaDecoder decoder;
     ASSERT_EQ(decoder.open(path), MediaDecoder::OpenResult::Ok);
     EXPECT_NEAR(decoder.duration(), 2.0, 0.15);
