@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/CustomizeViewController.h"
+#include "viewers/PlayerScreen.h"
 
 #include <QPointer>
 
@@ -20,7 +21,7 @@ class Slider;
 // screen lock, an index of nine thumbnails (files over 200 s) and Done. Saves the position and a
 // thumbnail of the current frame in the file's record. Desktop keys: Space, Left/Right,
 // Up/Down, F (or a double-click) and Escape; the mouse pointer hides after 3 s of stillness.
-class ProPlayerController : public CustomizeViewController
+class ProPlayerController : public CustomizeViewController, public PlayerScreen
 {
     Q_OBJECT
 public:
@@ -68,8 +69,8 @@ public:
     void setM_pathAndFile(const std::shared_ptr<fileInfoCell> &item) { m_pathAndFile = item; }
     ProPlayerView *engine() const;
     // Called by the application on background and foreground; a closed screen ignores both.
-    void play();
-    void pause();
+    void play() override;
+    void pause() override;
     bool isClosed() const { return m_closed; }
     // The screen's close has finished stopping the engine.
     bool engineStopped() const { return m_engineStopped; }
