@@ -171,6 +171,28 @@ MediaDecoder::DecodeResult MediaDecoder::decodePicture(int packetLimit, QImage *
     return picture->isNull() ? DecodeResult::Failed : DecodeResult::Picture;
 }
 
+MediaDecoder::DecodeResult MediaDecoder::pictureNear(double seconds, int frameLimit, QImage *picture)
+{
+    if (!m_codec)
+        return DecodeResult::Failed;
+    const int64_t ts = toStreamTime(seconds < 0 ? 0 : seconds);
+    if (avformat_seek_file(m_format.get(), m_stream, INT64_MIN, ts, ts, 0) >= 0)
+        restartDecoder();
+    for (int decoded = 1;; ++decoded) {
+        const DecodeResult result = nextFrame(kUnlimitedPackets);
+        if (result != DecodeResult::Picture)
+            return result;
+        const int64_t pts = m_frame->best_effort_timestamp;
+        const bool reached = pts == AV_NOPTS_VALUE || pts >= ts;
+        if (reached || decoded > frameLimit) {
+            *picture = toRgb(m_frame.get());
+            if (picture->isNull())
+                return DecodeResult::Failed;
+            return reached ? DecodeResult::Picture : DecodeResult::LimitReached;
+        }
+    }
+}
+
 QImage MediaDecoder::frameAt(double seconds)
 {
     if (!m_codec)
