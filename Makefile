@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build run test test-tsan bench clean
 
 setup:
 	@bash tools/setup.sh
@@ -18,6 +18,19 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The video engine's tests built with ThreadSanitizer in a build folder of their own; not part
+# of `make test`. Qt, OpenAL and FFmpeg are not instrumented: tools/tsan.supp quiets what
+# happens inside them.
+TSAN_BUILD ?= build-tsan
+TSAN_FLAGS = -fsanitize=thread -g
+test-tsan: setup
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target viewers_tests viewers_wave_tests
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tools/tsan.supp" \
+		ctest -R '^viewers_' --output-on-failure
 
 bench: build
 	@bash bench/run.sh $(BUILD)

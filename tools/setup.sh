@@ -11,7 +11,7 @@ PACKAGES=(
   libopenal-dev libminizip-dev zlib1g-dev libtinyxml-dev libplist-dev libuchardet-dev
   qt6-base-dev qt6-webengine-dev qt6-svg-dev qt6-image-formats-plugins librsvg2-bin sqlite3
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev ffmpeg fonts-dejavu-core xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev ffmpeg fonts-dejavu-core xvfb xauth time
   chromium chromium-driver nodejs
   apache2 rclone nginx libnginx-mod-http-dav-ext wrk socat curl procps
 )

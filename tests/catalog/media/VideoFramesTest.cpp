@@ -136,7 +136,8 @@ TEST_F(VideoFramesTest, StripOfSparseKeyFramesHasEveryEntry)
     // Key frames only at 0 s and 150 s: most times lie between key frames.
     const QString path = home.documents() + "/sparse.mp4";
     ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", timeColoured(kLongSeconds, kLongRedPerSecond, "32x32", 1), "-c:v",
-                           "mpeg4", "-q:v", "2", "-g", "1000", "-force_key_frames", "0,150", path}));
+                           "mpeg4", "-q:v", "2", "-g", "1000", "-sc_threshold", "1000000000", "-force_key_frames", "0,150",
+                           path}));
     fileInfoCell item = itemFor(path);
     QList<QImage> strip;
     item.getImageIndex(strip, 9, 10.0);
