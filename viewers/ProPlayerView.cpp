@@ -169,6 +169,7 @@ bool ProPlayerView::load(const QString &path, double start)
     m_seekPending = false;
     m_seekTarget = 0;
     m_inputEnded = false;
+    m_videoDrained = false;
     m_framesDecoded = m_framesShown = 0;
 
     if (!openStreams(path)) {
@@ -474,6 +475,7 @@ void ProPlayerView::performSeek()
         replaceSource();
         lastJumpTime = double(target) / kMicro;
         m_inputEnded = false;
+        m_videoDrained = false;
     }
     m_seekPending = false;
 }
@@ -609,11 +611,17 @@ void ProPlayerView::videoPlay()
     while (!vQuit) {
         PacketQueue::Entry entry;
         if (!clockRuns() || pause_t || !m_dec->queue.take(&entry)) {
+            // At the end of the input the decoder still holds its delayed pictures.
+            if (m_inputEnded && !m_videoDrained && clockRuns() && !pause_t && m_dec->queue.count() == 0) {
+                showDecodedFrames(nullptr);
+                m_videoDrained = true;
+            }
             sleepFor(kIdleSleep);
             continue;
         }
         if (entry.isFlush()) {
             avcodec_flush_buffers(m_dec->videoCodec.get());
+            m_videoDrained = false;
             videoTime = double(m_seekTarget / static_cast<long long>(kMicro));
             continue;
         }
@@ -762,7 +770,7 @@ void ProPlayerView::layoutPicture()
 
 bool ProPlayerView::atEnd() const
 {
-    if (!m_inputEnded || m_seekPending || !m_dec)
+    if (!m_inputEnded || m_seekPending || !m_dec || (videoStream >= 0 && !m_videoDrained))
         return false;
     if (m_dec->queue.count() > 0)
         return false;

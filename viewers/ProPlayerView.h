@@ -146,6 +146,7 @@ private:
     std::atomic<long long> m_seekTarget{0}; // microseconds
     std::atomic<int> m_seekFlags{0};
     std::atomic<bool> m_inputEnded{false};
+    std::atomic<bool> m_videoDrained{false}; // the decoder gave out the pictures it held at the end
     std::atomic<long> m_framesDecoded{0};
     std::atomic<long> m_framesShown{0};
 

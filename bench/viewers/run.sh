@@ -23,9 +23,16 @@ engine_cpu=$(QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null MARLOW_IDIOM=1 \
 engine_report=$(cat "$work/stdout.txt")
 ffplay_cpu=$(SDL_AUDIODRIVER=dummy cpu_of ffplay -hide_banner -loglevel error -nodisp -autoexit "$clip")
 
+# ffplay without a display decodes no pictures; the same decoding and scaling as the engine,
+# without playing in real time, is the second reference.
+decode_cpu=$(cpu_of ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -i "$clip" \
+  -vf scale=480:-2:flags=fast_bilinear -pix_fmt rgb24 -f null -)
+
 echo "$engine_report"
 echo "engine_process_cpu_seconds $engine_cpu"
 echo "ffplay_cpu_seconds $ffplay_cpu"
+echo "ffmpeg_decode_and_scale_cpu_seconds $decode_cpu"
 awk -v a="$engine_cpu" -v b="$ffplay_cpu" 'BEGIN { printf "cpu_ratio_engine_to_ffplay %.2f (goal <= 1.2)\n", a / b }'
+awk -v a="$engine_cpu" -v b="$decode_cpu" 'BEGIN { printf "cpu_ratio_engine_to_ffmpeg_decode %.2f\n", a / b }'
 echo "$engine_report" | awk '/frames_decoded/ { d = $2 } /frames_shown/ { s = $2 }
   END { printf "frames_shown_to_decoded %.3f (goal 1.000)\n", s / d }'

@@ -59,8 +59,9 @@ protected:
         player->setM_pathAndFile(item);
         // The stack has an owner, so it outlives its dismissal and the test can look at the screen.
         root->presentModalViewController(new NavigationController(player, root), false);
-        if (playing)
+        if (playing) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return player->engine() && player->engine()->framesShown() > 0; }, kWaitMs));
+        }
         return player;
     }
     QString text(const QString &id) { return player->toolbarTop->getContentByIdentifer(id); }
