@@ -1,9 +1,9 @@
 #include "app/HeadlessStart.h"
 
-#include "app/AddressCode.h"
 #include "app/LanternAppDelegate.h"
 #include "catalog/fileInfo.h"
 #include "platform/Localizer.h"
+#include "platform/QrCode.h"
 #include "platform/SystemLog.h"
 
 #include <QFileInfo>
@@ -60,7 +60,7 @@ void HeadlessStart::netFinded(const QString &address)
     // The address line alone on its line, at once: scripts wait for it.
     fprintf(stdout, "%s\n", address.toUtf8().constData());
     fflush(stdout);
-    const QString code = AddressCode::terminalText(address);
+    const QString code = QrCode::encode(address).toText();
     if (!code.isEmpty()) {
         fprintf(stderr, "%s", code.toUtf8().constData());
         fflush(stderr);

@@ -7,13 +7,17 @@
 #include "app/softShowControllerEx.h"
 #include "app/ServerNotice.h"
 #include "app/WifiPage.h"
+#include "browser/ClickSound.h"
 #include "browser/fileListBaseEx.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/AudioFilePlayer.h"
 #include "platform/Localizer.h"
+#include "platform/BackgroundTask.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/Settings.h"
+#include "platform/StatusBar.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/Idiom.h"
 #include "platform/ui/NavigationBar.h"
@@ -58,10 +62,12 @@ constexpr long kRunCountLimit = 19999; // from 20000 on the stored count stays p
 constexpr char kKeyLastPath[] = "lastPath";
 constexpr int kStopPollMs = 20;
 constexpr char kArrivalSound[] = "ding.wav";
+constexpr char kClickSound[] = "click_08.wav";
 constexpr char kSoundKey[] = "sound";
 constexpr char kSoundOn[] = "on";
 constexpr char kWindowTitle[] = "Marlow";
 constexpr int kOuterBarStyle = 2;
+constexpr int kPhoneStatusBarStyle = 1;
 
 // Entries of Documents that stay where they are when the user's files move to the Wi-Fi disk.
 const char *const kKeptInDocuments[] = {"cpcache", "config.dat", "config.inf", "admob", kCatalogFolder};
@@ -87,6 +93,8 @@ LanternAppDelegate::LanternAppDelegate(httpServerEx *server, QObject *parent)
 
 LanternAppDelegate::~LanternAppDelegate()
 {
+    if (m_click)
+        ClickSound::setPlayer(nullptr);
     // A server still running may be waiting on the main thread: never block on it here.
     if (m_serverThread.joinable())
         m_serverThread.detach();
@@ -130,8 +138,17 @@ void LanternAppDelegate::loadArrivalSound()
                         QLatin1String(kSoundOn)
                     ? 1
                     : 0;
-    const QString sound = Paths::resource(QString::fromUtf8(kArrivalSound));
-    m_music = [sound] { systemLog(QStringLiteral("play %1").arg(sound)); };
+    m_music = std::make_unique<AudioFilePlayer>();
+    if (!m_music->load(Paths::resource(QString::fromUtf8(kArrivalSound))))
+        systemLog(QStringLiteral("no arrival sound: %1").arg(QString::fromUtf8(kArrivalSound)));
+    m_click = std::make_unique<AudioFilePlayer>();
+    if (!m_click->load(Paths::resource(QString::fromUtf8(kClickSound))))
+        systemLog(QStringLiteral("no click sound: %1").arg(QString::fromUtf8(kClickSound)));
+    ClickSound::setPlayer([player = m_click.get()] {
+        player->stop();
+        player->setCurrentTime(0);
+        player->play();
+    });
 }
 
 void LanternAppDelegate::buildTabs()
@@ -158,6 +175,8 @@ void LanternAppDelegate::buildTabs()
     auto *files = new MyFilesPage(myFiles, window.get());
     auto *servers = new ServersPlaceholder(window.get());
     auto *more = new softShowControllerEx(window.get());
+    if (platform::Idiom::current() == platform::Idiom::kPhone)
+        StatusBar::setStyle(kPhoneStatusBarStyle, true);
     m_start = start;
     m_fileManager = files;
     m_servers = servers;
@@ -279,6 +298,7 @@ void LanternAppDelegate::applicationDidEnterBackground()
 {
     if (m_player)
         m_player->pause();
+    BackgroundTask::begin(); // no expiry handler: nothing to cut short on a desktop
 }
 
 void LanternAppDelegate::applicationWillEnterForeground()
@@ -374,7 +394,7 @@ void LanternAppDelegate::deliver(const ServerNotice &notice)
     case kMsgFileDeleted:
         relist();
         if (m_sound_t != 0 && m_music)
-            m_music();
+            m_music->play();
         break;
     case kMsgListening:
         if (m_start)

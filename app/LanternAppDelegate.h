@@ -7,12 +7,12 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 
 #include <atomic>
 #include <memory>
 #include <thread>
 
+class AudioFilePlayer;
 class fileInfo;
 class httpServerEx;
 class ListPage;
@@ -74,7 +74,8 @@ public:
     ListPage *m_fileManager = nullptr;   // the My Files page
     QPointer<platform::ViewController> m_servers; // the Servers page
     PlayerScreen *m_player = nullptr;    // the video player screen while one is open
-    std::function<void()> m_music;       // plays the arrival sound
+    std::unique_ptr<AudioFilePlayer> m_music; // the arrival sound
+    std::unique_ptr<AudioFilePlayer> m_click; // the lists' refusal click
     // The server's run flag: written on the main thread, read by the server thread.
     std::atomic<int> m_netStatus_t{0};
     int m_sound_t = 0;

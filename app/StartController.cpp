@@ -1,6 +1,5 @@
 #include "app/StartController.h"
 
-#include "app/AddressCode.h"
 #include "app/LanternAppDelegate.h"
 #include "app/softShowControllerEx.h"
 #include "catalog/fileInfo.h"
@@ -9,6 +8,7 @@
 #include "platform/Images.h"
 #include "platform/Localizer.h"
 #include "platform/PropertyList.h"
+#include "platform/QrCode.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -92,6 +92,7 @@ constexpr int kStatusHeight = 36;
 constexpr int kHeaderButtonSide = 40;
 constexpr int kNoteMargin = 10;
 constexpr int kCodeSide = 150;
+constexpr int kCodeModulePixels = 4; // a code of 25 modules and its margin fit the side
 constexpr int kNoteTextHeight = 54;
 constexpr double kBackgroundShare = 0.3; // of the page's height, across the top
 constexpr double kMegabyte = 1000000;
@@ -159,7 +160,9 @@ void StartController::buildNote()
         font.setPixelSize(kNoteFontSize);
         label->setFont(font);
     }
-    panel->addImageView(kWifiCode, QRectF(0, 0, kCodeSide, kCodeSide), QString());
+    CustomizeObj *code = panel->addImageView(kWifiCode, QRectF(0, 0, kCodeSide, kCodeSide), QString());
+    if (auto *view = qobject_cast<ImageView *>(code->obj))
+        view->setContentMode(ImageView::Center); // module for pixel: sharp for the camera
     note->alphaToHide(0); // hidden at first; at alpha 0 it lets touches through
 }
 
@@ -269,6 +272,8 @@ void StartController::UIRelist()
         label->setTextAlignment(Qt::AlignCenter);
         label->setNumberOfLines(0);
         label->setLineBreakMode(Qt::ElideMiddle);
+        // As wide as the bar allows: the bar bounds a title view to the room between its buttons.
+        label->resize(QWIDGETSIZE_MAX, NavigationBar::kHeight);
         m_titleLabel = label;
         navigationItem()->setTitleView(label);
     } else {
@@ -309,7 +314,7 @@ void StartController::netFinded(const QString &address)
     m_customizeView->getItemByIdentifier(kWifiNote)->customizeView()->setContentByIdentifier(
         kWifiText, localizedString(kEnterAddress));
     if (ImageView *code = codeView()) {
-        code->setImage(AddressCode::image(address));
+        code->setImage(QrCode::encode(address).toImage(kCodeModulePixels));
         code->show();
     }
     m_customizeView->alphaToShowByIdentifier(kWifiNote, kNoteSpeed);

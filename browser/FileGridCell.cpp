@@ -12,7 +12,9 @@ constexpr int kStatusSide = 16;
 constexpr int kNameFontSize = 10;
 } // namespace
 
-FileGridCell::FileGridCell(QWidget *parent) : TableViewCell(Default, QString(), parent)
+const QString FileGridCell::kReuseIdentifier = QStringLiteral("fileGrid");
+
+FileGridCell::FileGridCell(QWidget *parent) : TableViewCell(Default, kReuseIdentifier, parent)
 {
     setSelectionStyle(SelectionNone);
     for (int column = 0; column < kColumns; ++column) {

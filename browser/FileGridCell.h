@@ -16,6 +16,7 @@ class FileGridCell : public platform::TableViewCell
     Q_OBJECT
 public:
     static constexpr int kColumns = 4;
+    static const QString kReuseIdentifier;
 
     explicit FileGridCell(QWidget *parent = nullptr);
 

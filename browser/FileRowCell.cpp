@@ -5,6 +5,8 @@
 
 using namespace platform;
 
+const QString FileRowCell::kReuseIdentifier = QStringLiteral("fileRow");
+
 namespace {
 constexpr int kSizeWidth = 64;
 constexpr int kMargin = 4;
@@ -13,7 +15,7 @@ const QColor kNoteColor(110, 110, 110);
 } // namespace
 
 FileRowCell::FileRowCell(QWidget *parent)
-    : TableViewCell(Subtitle, QString(), parent), m_status(new ImageView(QImage(), this)), m_size(new Label(this))
+    : TableViewCell(Subtitle, kReuseIdentifier, parent), m_status(new ImageView(QImage(), this)), m_size(new Label(this))
 {
     m_size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_size->setTextColor(kNoteColor);

@@ -13,6 +13,7 @@ class FileRowCell : public platform::TableViewCell
     Q_OBJECT
 public:
     static constexpr int kStatusSide = 16;
+    static const QString kReuseIdentifier;
 
     explicit FileRowCell(QWidget *parent = nullptr);
 

@@ -92,9 +92,12 @@ const QString kFolderLockPicture = QStringLiteral("folderLock.png");
 const QString kOtherFilePicture = QStringLiteral("otherFile.png");
 const QString kIconPattern = QStringLiteral("%1.png");
 const QString kSelectedPicture = QStringLiteral("ui-selected.png");
+const char kThumbnailFor[] = "thumbnailFor"; // the path whose thumbnail a picture view waits for
 const QString kTxt = QStringLiteral("txt");
 const QString kTmpFolderPattern = QStringLiteral("%1/tmp/");
 const QString kNoViewerLog = QStringLiteral("openFile: no %1 yet for %2");
+const QString kNoOperationLog = QStringLiteral("%1: not yet");
+const QString kNoOperationText = QStringLiteral("This comes in a later version.");
 const QString kNoViewerText = QStringLiteral("This kind of file cannot be opened yet.");
 
 constexpr double kNeverUsed = 10;          // lastUse at or below: never opened
@@ -368,6 +371,12 @@ void fileListBase::viewerMissing(const QString &viewer, const Item &item)
 {
     systemLog(kNoViewerLog.arg(viewer, item->fullPath));
     CVCShowMsg(item->fullName, localizedString(kNoViewerText));
+}
+
+void fileListBase::operationMissing(const QString &operation)
+{
+    systemLog(kNoOperationLog.arg(operation));
+    CVCShowMsg(QString(), localizedString(kNoOperationText));
 }
 
 QStringList fileListBase::user_getAllImages(const QString &folder, const QString &frist) const
@@ -880,7 +889,9 @@ TableViewCell *fileListBase::cellForRowAtIndexPath(TableView *, const IndexPath 
 
 TableViewCell *fileListBase::makeRowCell(const Item &item, const QString &groupTitle)
 {
-    auto *cell = new FileRowCell();
+    auto *cell = qobject_cast<FileRowCell *>(m_table->dequeueReusableCellWithIdentifier(FileRowCell::kReuseIdentifier));
+    if (!cell)
+        cell = new FileRowCell();
     if (!item)
         return cell;
     setCell(cell, item, groupTitle);
@@ -893,6 +904,7 @@ void fileListBase::setCell(TableViewCell *tableCell, const Item &item, const QSt
     auto *cell = static_cast<FileRowCell *>(tableCell);
     cell->textLabel()->setText(item->fullName);
     cell->imageView()->setImage(quickIcon(*item));
+    cell->imageView()->setProperty(kThumbnailFor, item->fullPath);
     if (hasThumbnail(*item))
         requestThumbnail(item, cell->imageView());
     const bool remoteFolderGroup = groupTitle == localizedString(kRemoteFolder) && !server.isEmpty();
@@ -937,13 +949,17 @@ void fileListBase::setCell(TableViewCell *tableCell, const Item &item, const QSt
 
 TableViewCell *fileListBase::makeGridCell(int section, int row)
 {
-    auto *cell = new FileGridCell();
+    auto *cell = qobject_cast<FileGridCell *>(m_table->dequeueReusableCellWithIdentifier(FileGridCell::kReuseIdentifier));
+    if (!cell)
+        cell = new FileGridCell();
+    disconnect(cell, &FileGridCell::columnTapped, this, nullptr); // a reused cell shows other items
     const int first = row * kGridColumns;
     const int count = std::min<int>(kGridColumns, int(m_shownList.value(section).size()) - first);
     cell->setCount(std::max(0, count));
     for (int column = 0; column < count; ++column) {
         const Item item = m_shownList[section][first + column];
         cell->picture(column)->setImage(quickIcon(*item));
+        cell->picture(column)->setProperty(kThumbnailFor, item->fullPath);
         cell->name(column)->setText(item->fullName);
         const bool selected = edit_t && item->sel_t == 1;
         cell->status(column)->setImage(selected ? Images::resourceImage(kSelectedPicture) : QImage());
@@ -961,13 +977,15 @@ TableViewCell *fileListBase::makeGridCell(int section, int row)
 void fileListBase::requestThumbnail(const Item &item, QWidget *target)
 {
     QPointer<ImageView> view(static_cast<ImageView *>(target));
-    thumbnailPool().start([item, view] {
-        // Drawn on a worker; only a view still on screen takes the picture.
+    const QString path = item->fullPath;
+    thumbnailPool().start([item, view, path] {
+        // Drawn on a worker; only a view still showing this item takes the picture (cells are
+        // reused for other rows as the list scrolls).
         if (!view)
             return;
         const QImage picture = item->getImage();
-        performOnMainThread([view, picture] {
-            if (view && !picture.isNull())
+        performOnMainThread([view, picture, path] {
+            if (view && !picture.isNull() && view->property(kThumbnailFor).toString() == path)
                 view->setImage(picture);
         });
     });

@@ -132,16 +132,25 @@ int fileInfo::testFile(const QString &path)
 
 void fileInfo::add(const fileInfoCell &item)
 {
-    used = 1;
-    // One statement, so two threads adding the same path still leave one row.
+    // One statement, so two threads adding the same path still leave one row. It returns a row
+    // only when it inserted one, and only then has the catalog changed: an existing record must
+    // not make the recent list rebuild.
     SqliteStatement stmt(database.get(),
         "INSERT INTO datas (path,contentlen,contentpos,lastuse,server,username,password,owner,rank,"
         "image,cleared,other) SELECT ?1,?2,?3,?4,?5,?6,?7,?8,?9,NULL,0,NULL"
-        " WHERE NOT EXISTS (SELECT 1 FROM datas WHERE path=?1)");
+        " WHERE NOT EXISTS (SELECT 1 FROM datas WHERE path=?1) RETURNING 1");
     stmt.bind(1, item.fullPath).bind(2, item.contentLen).bind(3, item.contentPos).bind(4, item.lastUse);
     stmt.bind(5, item.server).bind(6, m_cipher.encrypt(item.username));
     stmt.bind(7, m_cipher.encrypt(item.password)).bind(8, item.owner).bind(9, item.rank);
-    CATALOG_WRITE(stmt);
+    if (!stmt.ok()) {
+        logPrepareError(qPrintable(database.errorMessage()));
+        return;
+    }
+    const int result = stmt.step();
+    if (result == SQLITE_ROW)
+        used = 1;
+    else if (result == SQLITE_ERROR)
+        logInsertError(qPrintable(database.errorMessage()));
 }
 
 void fileInfo::save(const fileInfoCell &item)

@@ -1,8 +1,20 @@
 # marlow_library(NAME SOURCES... [LIBS ...]): one static library per folder.
+# Its include path is a folder of the build tree that holds links to its own headers only,
+# under the path the #include lines name ("platform/Paths.h"), so a library sees its own
+# headers and those of the libraries it links: an include that runs up the layering fails.
 function(marlow_library name)
   cmake_parse_arguments(ML "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ML_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(include_root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${include_root})
+  file(MAKE_DIRECTORY ${include_root}/${folder})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header IN LISTS headers)
+    get_filename_component(header_name ${header} NAME)
+    file(CREATE_LINK ${header} ${include_root}/${folder}/${header_name} SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PUBLIC ${include_root})
   target_link_libraries(${name} PUBLIC ${ML_LIBS})
 endfunction()
 

@@ -54,9 +54,11 @@ void skipSpaceAndComments(const QString &s, qsizetype &i)
     }
 }
 
-QHash<QString, QString> parseStrings(const QString &text)
+} // namespace
+
+QList<QPair<QString, QString>> stringsTableEntries(const QString &text)
 {
-    QHash<QString, QString> table;
+    QList<QPair<QString, QString>> entries;
     qsizetype i = 0;
     QString key, value;
     for (;;) {
@@ -73,12 +75,10 @@ QHash<QString, QString> parseStrings(const QString &text)
         skipSpaceAndComments(text, i);
         if (i < text.size() && text[i] == ';')
             ++i;
-        table.insert(key, value);
+        entries.append({key, value});
     }
-    return table;
+    return entries;
 }
-
-} // namespace
 
 QString localizedString(const QString &key)
 {
@@ -92,7 +92,8 @@ QString localizedString(const QString &key)
             QByteArray bytes = f.readAll();
             if (bytes.startsWith("\xEF\xBB\xBF"))
                 bytes.remove(0, 3);
-            table = parseStrings(QString::fromUtf8(bytes));
+            for (const auto &[k, v] : stringsTableEntries(QString::fromUtf8(bytes)))
+                table.insert(k, v);
         }
         it = tables.insert(path, table);
     }

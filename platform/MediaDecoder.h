@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/FFmpegPointers.h"
+#include "platform/FfmpegHandles.h"
+#include "platform/MediaStream.h"
 
 #include <QImage>
 #include <QString>
 
-// Pictures from the first video stream of a media file, through FFmpeg. Every FFmpeg object is
-// owned here and freed by the types below; nothing else in Marlow frees one by hand. Not
-// thread-safe: one decoder per thread.
+// Pictures from the first video stream of a media file, through FFmpeg (MediaStream), as 24-bit
+// RGB. Not thread-safe: one decoder per thread.
 class MediaDecoder
 {
 public:
@@ -32,25 +32,16 @@ public:
     DecodeResult decodePicture(int packetLimit, QImage *picture);
     // The picture at the time for a strip of pictures: decoded forward from the key frame before
     // it. Picture when one at or after the time came; LimitReached (with the last decoded
-    // picture) after more than frameLimit pictures before the time; EndOfFile when the file ended first.
+    // picture) after more than frameLimit pictures before it; EndOfFile when the file ended first.
     DecodeResult pictureNear(double seconds, int frameLimit, QImage *picture);
     // The picture shown at the time: decoded from the key frame before it up to the first picture
     // at or after it; the last picture when the file ends first. Null when nothing decodes.
     QImage frameAt(double seconds);
 
 private:
-    long long toStreamTime(double seconds) const;
-    void restartDecoder();
-    // The next decoded frame into m_frame.
-    DecodeResult nextFrame(int packetLimit);
     QImage toRgb(const AVFrame *frame);
 
-    ffmpeg::FormatPtr m_format;
-    ffmpeg::CodecPtr m_codec;
-    ffmpeg::FramePtr m_frame;
-    ffmpeg::FramePtr m_previous; // frameAt's last picture before the time
-    ffmpeg::PacketPtr m_packet;
-    ffmpeg::ScalerPtr m_scaler;
-    int m_stream = -1;
-    bool m_draining = false; // the demuxer reached the end; the decoder gives out what it holds
+    MediaStream m_video;
+    AvFrameHandle m_previous; // frameAt's last picture before the time
+    SwsHandle m_scaler;
 };

@@ -1,6 +1,6 @@
 #include "viewers/MoviePlayerController.h"
 
-#include "platform/FFmpegPointers.h"
+#include "platform/FfmpegHandles.h"
 #include "platform/MediaDecoder.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -28,7 +28,7 @@ bool nativeStreams(const QString &path)
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return false;
-    ffmpeg::FormatPtr input(raw);
+    AvFormatHandle input(raw);
     if (avformat_find_stream_info(raw, nullptr) < 0)
         return false;
     bool video = false, sound = false, other = false;

@@ -26,7 +26,7 @@ void PacketQueue::lockWithLog(const char *log, int retryMs)
 
 int PacketQueue::append(AVPacket *packet)
 {
-    ffmpeg::PacketPtr copy(av_packet_alloc());
+    AvPacketHandle copy(av_packet_alloc());
     if (!copy)
         return -1;
     // The queue's packet owns its data even when the demuxer's did not.

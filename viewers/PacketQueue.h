@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FFmpegPointers.h"
+#include "platform/FfmpegHandles.h"
 
 #include <atomic>
 #include <deque>
@@ -18,7 +18,7 @@ public:
 
     struct Entry
     {
-        ffmpeg::PacketPtr packet; // null for the flush marker
+        AvPacketHandle packet; // null for the flush marker
         bool isFlush() const { return !packet; }
     };
 

@@ -1,7 +1,8 @@
 #include "viewers/ProPlayerView.h"
 
-#include "platform/AlSource.h"
-#include "platform/FFmpegPointers.h"
+#include "platform/OpenAlDevice.h"
+#include "platform/OpenAlStream.h"
+#include "platform/FfmpegHandles.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/ImageView.h"
@@ -106,15 +107,15 @@ void sleepSeconds(double s)
 // Everything FFmpeg of one playback; made by load, released by close.
 struct ProPlayerView::Decoding
 {
-    ffmpeg::FormatPtr input;
-    ffmpeg::CodecPtr videoCodec;
-    ffmpeg::CodecPtr audioCodec;
-    ffmpeg::FramePtr frame;       // the shown frame (under m_pictureLock)
-    ffmpeg::FramePtr decoded;     // the video thread's decoding target
-    ffmpeg::FramePtr audioFrame;  // the decoder thread's
-    ffmpeg::PacketPtr packet;     // the decoder thread's reading packet
-    ffmpeg::ScalerPtr scaler;     // under m_pictureLock
-    ffmpeg::ResamplerPtr resampler;
+    AvFormatHandle input;
+    AvCodecHandle videoCodec;
+    AvCodecHandle audioCodec;
+    AvFrameHandle frame;       // the shown frame (under m_pictureLock)
+    AvFrameHandle decoded;     // the video thread's decoding target
+    AvFrameHandle audioFrame;  // the decoder thread's
+    AvPacketHandle packet;     // the decoder thread's reading packet
+    SwsHandle scaler;     // under m_pictureLock
+    SwrHandle resampler;
     PacketQueue queue;
     AVRational videoTimeBase{0, 1};
     AVRational audioTimeBase{0, 1};
@@ -126,8 +127,10 @@ ProPlayerView::ProPlayerView(QWidget *parent) : CustomizeView(parent)
     v = new platform::ImageView(QImage(), this);
     v->setGeometry(0, 0, kInitialViewWidth, kInitialViewHeight);
     v->setContentMode(platform::ImageView::ScaleToFill);
-    mDevice.setNeutralDoppler();
-    outSource = std::make_unique<AlSource>();
+    mDevice = OpenAlDevice::shared();
+    if (mDevice)
+        OpenAlStream::setNeutralListener();
+    outSource = std::make_unique<OpenAlStream>();
 }
 
 ProPlayerView::~ProPlayerView() { close(); }
@@ -180,7 +183,7 @@ bool ProPlayerView::load(const QString &path, double start)
     {
         std::lock_guard guard(m_sourceLock);
         if (!outSource)
-            outSource = std::make_unique<AlSource>();
+            outSource = std::make_unique<OpenAlStream>();
         outSource->setGain(volume);
     }
     layoutPicture();
@@ -417,7 +420,7 @@ void ProPlayerView::decode()
             sleepFor(kEndPoll);
             continue;
         }
-        ffmpeg::PacketUnref unref(packet);
+        AvPacketUnref unref(packet);
         if (packet->stream_index == videoStream && packet->size > 0)
             m_dec->queue.append(packet);
         else if (packet->stream_index == audioStream)
@@ -448,7 +451,7 @@ void ProPlayerView::replaceSource()
 {
     std::lock_guard guard(m_sourceLock);
     outSource.reset();
-    outSource = std::make_unique<AlSource>();
+    outSource = std::make_unique<OpenAlStream>();
     // The new source plays at the level the user chose, not at full gain.
     outSource->setGain(volume);
 }
@@ -554,9 +557,9 @@ void ProPlayerView::queueSound(const uint8_t *samples, int bytes, bool timed, do
     {
         std::lock_guard guard(m_sourceLock);
         outSource->queue(samples, std::size_t(bytes), soundChannels, soundSample);
-        const AlSource::State state = outSource->state();
-        if (state == AlSource::State::Initial || state == AlSource::State::Paused
-            || state == AlSource::State::Stopped)
+        const OpenAlStream::State state = outSource->state();
+        if (state == OpenAlStream::State::Initial || state == OpenAlStream::State::Paused
+            || state == OpenAlStream::State::Stopped)
             outSource->play();
         processed = outSource->processed();
         queued = outSource->queued();
@@ -775,7 +778,7 @@ bool ProPlayerView::atEnd() const
     if (m_dec->queue.count() > 0)
         return false;
     std::lock_guard guard(m_sourceLock);
-    return !outSource || outSource->state() != AlSource::State::Playing;
+    return !outSource || outSource->state() != OpenAlStream::State::Playing;
 }
 
 double ProPlayerView::sourceGain() const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/AlDevice.h"
 #include "ui/CustomizeView.h"
 
 #include <QImage>
@@ -14,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-class AlSource;
+class OpenAlDevice;
+class OpenAlStream;
 struct AVPacket;
 namespace platform {
 class ImageView;
@@ -129,11 +129,11 @@ private:
     void stopClock();
     bool clockRuns() const;
 
-    AlDevice mDevice;
+    std::shared_ptr<OpenAlDevice> mDevice; // the process's output, while this engine lives
     std::unique_ptr<Decoding> m_dec; // everything FFmpeg; only between load and close
 
     mutable std::mutex m_sourceLock; // guards outSource between the decoder thread and setVolume
-    std::unique_ptr<AlSource> outSource;
+    std::unique_ptr<OpenAlStream> outSource;
 
     mutable std::mutex m_clockLock; // the two anchors change together
     double soundBufferStartTime = 0;

@@ -127,8 +127,6 @@ double longestGapMs(const QString &folder)
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (now - last > longest && qEnvironmentVariableIsSet("BENCH_DEBUG"))
-            std::fprintf(stderr, "gap %.1f ms ending at %.1f ms, listed %d\n", (now - last) / 1e6, now / 1e6, int(listed));
         longest = std::max(longest, now - last);
         last = now;
     });
@@ -166,14 +164,14 @@ int main(int argc, char **argv)
     const QString folder = home.path() + "/files";
     makeFiles(folder);
     std::vector<double> ls, rows, grid;
-    for (int run = 0; run < (qEnvironmentVariableIsSet("BENCH_DEBUG") ? 0 : kRuns); ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         ls.push_back(lsSeconds(folder));
         rows.push_back(openSeconds(folder, fileListBase::kRowsStyle));
         grid.push_back(openSeconds(folder, fileListBase::kGridStyle));
     }
-    const double lsMedian = ls.empty() ? 0 : median(ls);
-    const double rowsMedian = rows.empty() ? 0 : median(rows);
-    const double gridMedian = grid.empty() ? 0 : median(grid);
+    const double lsMedian = median(ls);
+    const double rowsMedian = median(rows);
+    const double gridMedian = median(grid);
     std::printf("open %d files as rows: %.3f s (goal < %.1f s), as grid: %.3f s; ls -l: %.3f s; "
                 "ratio rows/ls %.1f\n",
                 kFolderFiles, rowsMedian, kOpenGoalSeconds, gridMedian, lsMedian, rowsMedian / lsMedian);

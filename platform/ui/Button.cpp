@@ -48,6 +48,12 @@ void Button::setBackgroundColor(const QColor &color)
     update();
 }
 
+void Button::setImageAboveTitle(bool above)
+{
+    m_imageAbove = above;
+    update();
+}
+
 void Button::setImageNaturalSize(bool natural)
 {
     m_naturalImage = natural;
@@ -111,6 +117,13 @@ void Button::paintEvent(QPaintEvent *)
         QRect imageRect;
         if (text().isEmpty() && !m_naturalImage) {
             imageRect = rect();
+        } else if (m_imageAbove && !text().isEmpty()) {
+            const int textHeight = QFontMetrics(font()).height();
+            QSize s = m_image.size().scaled(QSize(width(), height() - textHeight).boundedTo(m_image.size()),
+                                            Qt::KeepAspectRatio);
+            const int top = (height() - s.height() - textHeight) / 2;
+            imageRect = QRect(QPoint((width() - s.width()) / 2, top), s);
+            textRect = QRect(0, imageRect.bottom() + 1, width(), textHeight);
         } else {
             QSize s = m_image.size().scaled(size().boundedTo(m_image.size()), Qt::KeepAspectRatio);
             const int textWidth = text().isEmpty() ? 0 : QFontMetrics(font()).horizontalAdvance(text()) + kImageGap;

@@ -30,6 +30,8 @@ public:
     // When set, the picture keeps its own size, centred; otherwise it fills the frame when
     // there is no title.
     void setImageNaturalSize(bool natural);
+    // The picture above the title instead of beside it (a tab bar's buttons).
+    void setImageAboveTitle(bool above);
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
 
@@ -45,6 +47,7 @@ private:
     QImage m_image;
     QImage m_backgroundImage;
     bool m_naturalImage = false;
+    bool m_imageAbove = false;
     bool m_selected = false;
 };
 

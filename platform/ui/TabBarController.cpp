@@ -8,6 +8,7 @@ namespace platform {
 
 namespace {
 constexpr int kTabImageSize = 30;
+constexpr int kTabTitlePixels = 10;
 const QColor kTabBarColor(24, 24, 24);
 const QColor kSelectedTab(64, 64, 64);
 const QColor kTabTitle(200, 200, 200);
@@ -126,6 +127,10 @@ void TabBarController::rebuildTabs()
             image = image.scaled(kTabImageSize, kTabImageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         b->setImage(image);
         b->setImageNaturalSize(true);
+        b->setImageAboveTitle(true);
+        QFont font = b->font();
+        font.setPixelSize(kTabTitlePixels);
+        b->setFont(font);
         b->setTitleColor(kTabTitle);
         b->setBackgroundColor(i == m_selected ? kSelectedTab : Qt::transparent);
         b->show();

@@ -9,6 +9,7 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -24,6 +25,10 @@ constexpr int kPlainHeaderFontSize = 15;
 const QColor kGroupedBackground(197, 204, 212);
 const QColor kGroupedHeaderText(76, 86, 108);
 const QColor kPlainHeaderFill(143, 155, 168);
+// Rows are realized over at least this height: a phone's screen.
+constexpr int kMinimumRealizedHeight = 480;
+// Spare cells kept for reuse even when few rows are in view.
+constexpr qsizetype kMinSpareCells = 8;
 } // namespace
 
 TableView::TableView(int style, QWidget *parent) : QScrollArea(parent), m_style(style)
@@ -34,6 +39,7 @@ TableView::TableView(int style, QWidget *parent) : QScrollArea(parent), m_style(
     setWidget(new QWidget(this));
     widget()->setAutoFillBackground(false);
     setBackgroundColor(style == Grouped ? kGroupedBackground : QColor(Qt::white));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TableView::onScrolled);
 }
 
 void TableView::setRowHeight(double height)
@@ -61,7 +67,7 @@ void TableView::setTableHeaderView(QWidget *view)
         view->setParent(widget());
         view->show();
     }
-    layoutRows(0, {}, NoAnimation);
+    relayout();
 }
 
 void TableView::setTableFooterView(QWidget *view)
@@ -75,7 +81,7 @@ void TableView::setTableFooterView(QWidget *view)
         view->setParent(widget());
         view->show();
     }
-    layoutRows(0, {}, NoAnimation);
+    relayout();
 }
 
 int TableView::numberOfRowsInSection(int section) const
@@ -93,10 +99,9 @@ TableViewCell *TableView::cellForRowAtIndexPath(const IndexPath &path) const
 
 IndexPath TableView::indexPathForCell(const TableViewCell *cell) const
 {
-    for (int s = 0; s < m_sections.size(); ++s)
-        for (int r = 0; r < m_sections[s].rows.size(); ++r)
-            if (m_sections[s].rows[r].cell == cell)
-                return {s, r};
+    for (const IndexPath &path : m_realized)
+        if (m_sections[path.section].rows[path.row].cell == cell)
+            return path;
     return {};
 }
 
@@ -113,6 +118,7 @@ void TableView::requery()
             s.header->deleteLater();
         }
     m_sections.clear();
+    m_realized.clear();
     if (!m_dataSource)
         return;
     const int sections = m_dataSource->numberOfSectionsInTableView(this);
@@ -133,20 +139,10 @@ void TableView::requery()
             section.header = label;
         }
         const int rows = m_dataSource->numberOfRowsInSection(this, s);
+        section.rows.resize(std::max(0, rows));
         for (int r = 0; r < rows; ++r) {
-            Row row;
-            TableViewCell *cell = m_dataSource->cellForRowAtIndexPath(this, {s, r});
-            if (cell) {
-                if (cell->parentWidget() != widget())
-                    cell->setParent(widget());
-                connect(cell, &TableViewCell::tapped, this, &TableView::userTappedCell, Qt::UniqueConnection);
-                connect(cell, &TableViewCell::accessoryTapped, this, &TableView::userTappedAccessory, Qt::UniqueConnection);
-                cell->show();
-            }
-            row.cell = cell;
             const double h = m_delegate ? m_delegate->heightForRowAtIndexPath(this, {s, r}) : -1;
-            row.height = h >= 0 ? h : m_rowHeight;
-            section.rows << row;
+            section.rows[r].height = h >= 0 ? h : m_rowHeight;
         }
         m_sections << section;
     }
@@ -167,26 +163,21 @@ int TableView::sideInset() const
     return Idiom::isTablet() ? kTabletGroupInset : kPhoneGroupInset;
 }
 
-QRect TableView::rectForRowAtIndexPath(const IndexPath &path) const
+QRect TableView::rowRect(const Row &row) const
 {
-    double y = m_header ? m_header->height() : 0;
-    for (int s = 0; s < m_sections.size(); ++s) {
-        y += headerHeight(s);
-        for (int r = 0; r < m_sections[s].rows.size(); ++r) {
-            const double h = m_sections[s].rows[r].height;
-            if (s == path.section && r == path.row) {
-                const int inset = sideInset();
-                return QRect(inset, int(std::lround(y)), viewport()->width() - 2 * inset, int(std::lround(h)));
-            }
-            y += h;
-        }
-        if (m_style == Grouped)
-            y += kGroupedGap;
-    }
-    return QRect();
+    const int inset = sideInset();
+    return QRect(inset, int(std::lround(row.y)), viewport()->width() - 2 * inset, int(std::lround(row.height)));
 }
 
-void TableView::layoutRows(double seconds, const QList<TableViewCell *> &appearing, int animation)
+QRect TableView::rectForRowAtIndexPath(const IndexPath &path) const
+{
+    if (path.section < 0 || path.section >= m_sections.size())
+        return QRect();
+    const auto &rows = m_sections[path.section].rows;
+    return path.row >= 0 && path.row < rows.size() ? rowRect(rows[path.row]) : QRect();
+}
+
+void TableView::placeRows()
 {
     const int width = viewport()->width();
     const int inset = sideInset();
@@ -204,34 +195,9 @@ void TableView::layoutRows(double seconds, const QList<TableViewCell *> &appeari
                                         width - 2 * inset, int(labelHeight));
         }
         y += header;
-        const int count = int(section.rows.size());
-        for (int r = 0; r < count; ++r) {
-            Row &row = section.rows[r];
-            const QRect target(inset, int(std::lround(y)), width - 2 * inset, int(std::lround(row.height)));
+        for (Row &row : section.rows) {
+            row.y = y;
             y += row.height;
-            TableViewCell *cell = row.cell;
-            if (!cell)
-                continue;
-            const auto position = count == 1 ? TableViewCell::Alone
-                                  : r == 0 ? TableViewCell::First
-                                  : r == count - 1 ? TableViewCell::Last
-                                                   : TableViewCell::Middle;
-            cell->setGroupPosition(position, m_style == Grouped);
-            if (seconds > 0 && appearing.contains(cell)) {
-                QRect start = target;
-                if (animation == Fade) {
-                    ViewAnimation::animateAlpha(cell, 0, 0);
-                    ViewAnimation::animateAlpha(cell, 1, seconds);
-                } else {
-                    start.setHeight(0);
-                    if (animation == Right)
-                        start.moveLeft(width);
-                    else if (animation == Left)
-                        start.moveLeft(-width);
-                }
-                cell->setGeometry(start);
-            }
-            ViewAnimation::animateFrame(cell, target, seconds);
         }
         if (m_style == Grouped)
             y += kGroupedGap;
@@ -243,67 +209,213 @@ void TableView::layoutRows(double seconds, const QList<TableViewCell *> &appeari
     widget()->resize(width, std::max(int(std::ceil(y)), viewport()->height()));
 }
 
-void TableView::dropUnused(const QList<QPointer<TableViewCell>> &before)
+void TableView::attach(TableViewCell *cell, const IndexPath &path)
 {
-    QList<TableViewCell *> inUse;
-    for (const Section &s : m_sections)
-        for (const Row &r : s.rows)
-            if (r.cell)
-                inUse << r.cell.data();
-    for (const auto &cell : before) {
-        if (!cell || inUse.contains(cell.data()) || cell->parentWidget() != widget())
-            continue;
-        cell->hide();
-        if (!cell->isKeptOutsideTable())
-            cell->deleteLater();
+    if (cell->parentWidget() != widget())
+        cell->setParent(widget());
+    connect(cell, &TableViewCell::tapped, this, &TableView::userTappedCell, Qt::UniqueConnection);
+    connect(cell, &TableViewCell::accessoryTapped, this, &TableView::userTappedAccessory, Qt::UniqueConnection);
+    cell->setSelected(path == m_selected);
+    cell->show();
+}
+
+void TableView::giveBack(TableViewCell *cell)
+{
+    // The data source may have handed this cell to another row in view already.
+    for (const IndexPath &path : m_realized)
+        if (m_sections[path.section].rows[path.row].cell == cell)
+            return;
+    if (cell->parentWidget() != widget())
+        return;
+    cell->hide();
+    if (cell->isKeptOutsideTable())
+        return;
+    if (cell->reuseIdentifier().isEmpty()) {
+        cell->deleteLater();
+        return;
     }
+    auto &pool = m_reusable[cell->reuseIdentifier()];
+    if (!pool.contains(cell))
+        pool << cell;
+}
+
+void TableView::trimReusable()
+{
+    // A data source that never dequeues would fill the pool without end: keep no more spare
+    // cells of a kind than there are rows in view.
+    const qsizetype keep = std::max<qsizetype>(m_realized.size(), kMinSpareCells);
+    for (auto &pool : m_reusable) {
+        while (pool.size() > keep) {
+            if (QPointer<TableViewCell> spare = pool.takeFirst())
+                spare->deleteLater();
+        }
+    }
+}
+
+TableViewCell *TableView::dequeueReusableCellWithIdentifier(const QString &identifier)
+{
+    auto it = m_reusable.find(identifier);
+    if (it == m_reusable.end())
+        return nullptr;
+    while (!it->isEmpty()) {
+        if (QPointer<TableViewCell> cell = it->takeLast())
+            return cell.data();
+    }
+    return nullptr;
+}
+
+bool TableView::inBand(const Row &row, double top, double bottom)
+{
+    // A row of no height is in view where it sits.
+    return row.y < bottom && (row.y + row.height > top || (row.height <= 0 && row.y >= top));
+}
+
+QList<TableViewCell *> TableView::realizeVisibleRows()
+{
+    // Before the table is shown its viewport is tiny; a phone's screen of rows is ready then.
+    const double top = verticalScrollBar()->value();
+    const double bottom = top + std::max(viewport()->height(), kMinimumRealizedHeight);
+
+    QList<TableViewCell *> leaving;
+    for (qsizetype i = 0; i < m_realized.size();) {
+        Row &row = m_sections[m_realized[i].section].rows[m_realized[i].row];
+        if (row.cell && inBand(row, top, bottom)) {
+            ++i;
+            continue;
+        }
+        if (row.cell)
+            leaving << row.cell.data();
+        row.cell = nullptr;
+        m_realized.removeAt(i);
+    }
+    for (TableViewCell *cell : leaving)
+        giveBack(cell);
+
+    QList<TableViewCell *> fresh;
+    if (!m_dataSource)
+        return fresh;
+    for (int s = 0; s < m_sections.size(); ++s) {
+        auto &rows = m_sections[s].rows;
+        // The first row ending below the top, by the rows' y order.
+        auto first = std::lower_bound(rows.begin(), rows.end(), top,
+                                      [](const Row &row, double y) { return row.y + row.height < y; });
+        for (auto it = first; it != rows.end() && it->y < bottom; ++it) {
+            if (it->cell || !inBand(*it, top, bottom))
+                continue;
+            const IndexPath path{s, int(it - rows.begin())};
+            TableViewCell *cell = m_dataSource->cellForRowAtIndexPath(this, path);
+            m_realized << path;
+            if (!cell)
+                continue;
+            // The data source asked for nothing to be done with the row's cell until now.
+            m_sections[s].rows[path.row].cell = cell;
+            attach(cell, path);
+            fresh << cell;
+        }
+    }
+    trimReusable();
+    return fresh;
+}
+
+void TableView::placeCells(double seconds, const QList<TableViewCell *> &fresh,
+                           const QList<TableViewCell *> &appearing, int animation)
+{
+    const int width = viewport()->width();
+    for (const IndexPath &path : m_realized) {
+        const auto &rows = m_sections[path.section].rows;
+        TableViewCell *cell = rows[path.row].cell;
+        if (!cell)
+            continue;
+        const int count = int(rows.size());
+        const auto position = count == 1 ? TableViewCell::Alone
+                              : path.row == 0 ? TableViewCell::First
+                              : path.row == count - 1 ? TableViewCell::Last
+                                                       : TableViewCell::Middle;
+        cell->setGroupPosition(position, m_style == Grouped);
+        const QRect target = rowRect(rows[path.row]);
+        if (seconds > 0 && appearing.contains(cell)) {
+            QRect start = target;
+            if (animation == Fade) {
+                ViewAnimation::animateAlpha(cell, 0, 0);
+                ViewAnimation::animateAlpha(cell, 1, seconds);
+            } else {
+                start.setHeight(0);
+                if (animation == Right)
+                    start.moveLeft(width);
+                else if (animation == Left)
+                    start.moveLeft(-width);
+            }
+            cell->setGeometry(start);
+        } else if (fresh.contains(cell)) {
+            // A row that scrolls into view is simply there.
+            ViewAnimation::finish(cell);
+            cell->setGeometry(target);
+            continue;
+        }
+        ViewAnimation::animateFrame(cell, target, seconds);
+    }
+}
+
+void TableView::rebuild(const IndexPathList &appearingPaths, int animation)
+{
+    QList<QPointer<TableViewCell>> before;
+    for (const IndexPath &path : m_realized)
+        if (TableViewCell *cell = m_sections[path.section].rows[path.row].cell)
+            before << cell;
+    requery();
+    // Cells with an identifier can be dequeued for the rows now in view.
+    for (const auto &cell : before)
+        if (cell && !cell->isKeptOutsideTable() && !cell->reuseIdentifier().isEmpty())
+            giveBack(cell);
+    placeRows();
+    const QList<TableViewCell *> fresh = realizeVisibleRows();
+    QList<TableViewCell *> appearing;
+    for (const IndexPath &p : appearingPaths)
+        if (TableViewCell *c = cellForRowAtIndexPath(p))
+            appearing << c;
+    // Cells that were on screen before slide to their new rows; the rest appear in place.
+    QList<TableViewCell *> placedFresh;
+    for (TableViewCell *cell : fresh)
+        if (!before.contains(cell))
+            placedFresh << cell;
+    const double seconds = animation == NoAnimation ? 0 : kRowAnimationSeconds;
+    placeCells(seconds, placedFresh, appearing, animation);
+    // Cells the data source did not hand over again go back: pooled, deleted or just hidden.
+    for (const auto &cell : before)
+        if (cell)
+            giveBack(cell);
+    trimReusable();
+}
+
+void TableView::relayout()
+{
+    placeRows();
+    const QList<TableViewCell *> fresh = realizeVisibleRows();
+    placeCells(0, fresh, {}, NoAnimation);
+}
+
+void TableView::onScrolled()
+{
+    const QList<TableViewCell *> fresh = realizeVisibleRows();
+    placeCells(0, fresh, {}, NoAnimation);
 }
 
 void TableView::reloadData()
 {
-    QList<QPointer<TableViewCell>> before;
-    for (const Section &s : m_sections)
-        for (const Row &r : s.rows)
-            before << r.cell;
     m_selected = {};
-    requery();
-    for (const Section &s : m_sections)
-        for (const Row &r : s.rows)
-            if (r.cell)
-                r.cell->setSelected(false);
-    layoutRows(0, {}, NoAnimation);
-    dropUnused(before);
+    rebuild({}, NoAnimation);
 }
 
 void TableView::insertRowsAtIndexPaths(const IndexPathList &paths, int animation)
 {
-    QList<QPointer<TableViewCell>> before;
-    for (const Section &s : m_sections)
-        for (const Row &r : s.rows)
-            before << r.cell;
-    requery();
-    QList<TableViewCell *> appearing;
-    for (const IndexPath &p : paths)
-        if (TableViewCell *c = cellForRowAtIndexPath(p))
-            appearing << c;
-    const double seconds = animation == NoAnimation ? 0 : kRowAnimationSeconds;
-    layoutRows(seconds, appearing, animation);
-    dropUnused(before);
+    rebuild(paths, animation);
 }
 
 void TableView::deleteRowsAtIndexPaths(const IndexPathList &paths, int animation)
 {
     Q_UNUSED(paths);
-    QList<QPointer<TableViewCell>> before;
-    for (const Section &s : m_sections)
-        for (const Row &r : s.rows)
-            before << r.cell;
-    if (m_selected.isValid())
-        m_selected = {};
-    requery();
-    const double seconds = animation == NoAnimation ? 0 : kRowAnimationSeconds;
-    layoutRows(seconds, {}, animation);
-    dropUnused(before);
+    m_selected = {};
+    rebuild({}, animation);
 }
 
 void TableView::reloadRowsAtIndexPaths(const IndexPathList &paths, int animation)
@@ -316,12 +428,13 @@ void TableView::selectRowAtIndexPath(const IndexPath &path, bool animated, int s
     if (TableViewCell *old = cellForRowAtIndexPath(m_selected))
         old->setSelected(false, animated);
     m_selected = {};
-    if (TableViewCell *cell = cellForRowAtIndexPath(path)) {
-        m_selected = path;
+    if (rectForRowAtIndexPath(path).isNull())
+        return;
+    m_selected = path; // a row out of view shows it when its cell comes
+    if (TableViewCell *cell = cellForRowAtIndexPath(path))
         cell->setSelected(true, animated);
-        if (scrollPosition != ScrollNone)
-            scrollToRowAtIndexPath(path, scrollPosition, animated);
-    }
+    if (scrollPosition != ScrollNone)
+        scrollToRowAtIndexPath(path, scrollPosition, animated);
 }
 
 void TableView::deselectRowAtIndexPath(const IndexPath &path, bool animated)
@@ -373,11 +486,10 @@ void TableView::userTappedAccessory(TableViewCell *cell)
 void TableView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
-    for (const Section &s : m_sections)
-        for (const Row &r : s.rows)
-            if (r.cell)
-                ViewAnimation::finish(r.cell);
-    layoutRows(0, {}, NoAnimation);
+    for (const IndexPath &path : m_realized)
+        if (TableViewCell *cell = m_sections[path.section].rows[path.row].cell)
+            ViewAnimation::finish(cell);
+    relayout();
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/ui/IndexPath.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -15,8 +16,12 @@ class TableViewDataSource;
 class TableViewDelegate;
 
 // A table of rows in sections with header titles, plain (full-width rows) or grouped (rounded
-// groups on a striped background). It asks its data source for every row at each reload and
-// keeps the cells until the next one. Row inserts and deletes animate the rows into place.
+// groups on a striped background). Only the rows in view have cells: the data source is asked
+// for a row's cell when the row comes into view, and a cell that leaves view goes back to the
+// table, to be handed out again by dequeueReusableCellWithIdentifier when it has a reuse
+// identifier, deleted when it has none, or just hidden when it is kept outside the table.
+// Counts, titles and heights are asked for every row at each reload. Row inserts and deletes
+// animate the rows into place.
 class TableView : public QScrollArea
 {
     Q_OBJECT
@@ -47,6 +52,8 @@ public:
     QWidget *tableFooterView() const { return m_footer; }
 
     void reloadData();
+    // A cell that left view with this reuse identifier, hidden and ready to fill, or null.
+    TableViewCell *dequeueReusableCellWithIdentifier(const QString &identifier);
     // The data source must already hold the rows; the others move to make room.
     void insertRowsAtIndexPaths(const IndexPathList &paths, int animation);
     void deleteRowsAtIndexPaths(const IndexPathList &paths, int animation);
@@ -54,7 +61,10 @@ public:
 
     int numberOfSections() const { return int(m_sections.size()); }
     int numberOfRowsInSection(int section) const;
+    // The row's cell while the row is in view; null otherwise.
     TableViewCell *cellForRowAtIndexPath(const IndexPath &path) const;
+    // The rows that have cells now, in no particular order.
+    IndexPathList indexPathsForVisibleRows() const { return m_realized; }
     IndexPath indexPathForCell(const TableViewCell *cell) const;
     IndexPath indexPathForSelectedRow() const { return m_selected; }
     void selectRowAtIndexPath(const IndexPath &path, bool animated, int scrollPosition);
@@ -74,7 +84,8 @@ protected:
 private:
     struct Row
     {
-        QPointer<TableViewCell> cell;
+        QPointer<TableViewCell> cell; // set while the row is in view
+        double y = 0;
         double height = kDefaultRowHeight;
     };
     struct Section
@@ -85,8 +96,21 @@ private:
     };
 
     void requery();
-    void layoutRows(double seconds, const QList<TableViewCell *> &appearing, int animation);
-    void dropUnused(const QList<QPointer<TableViewCell>> &before);
+    // Rebuilds from the data source; the rows at the paths come in with the animation.
+    void rebuild(const IndexPathList &appearing, int animation);
+    // Places headers and footer, gives every row its y and sizes the content.
+    void placeRows();
+    // Cells for the rows in view; rows out of view give theirs back. Returns the new cells.
+    QList<TableViewCell *> realizeVisibleRows();
+    void placeCells(double seconds, const QList<TableViewCell *> &fresh,
+                    const QList<TableViewCell *> &appearing, int animation);
+    void attach(TableViewCell *cell, const IndexPath &path);
+    void giveBack(TableViewCell *cell);
+    void trimReusable();
+    void relayout();
+    void onScrolled();
+    static bool inBand(const Row &row, double top, double bottom);
+    QRect rowRect(const Row &row) const;
     double headerHeight(int section) const;
     int sideInset() const;
 
@@ -99,6 +123,8 @@ private:
     QPointer<QWidget> m_header;
     QPointer<QWidget> m_footer;
     QList<Section> m_sections;
+    IndexPathList m_realized; // rows that have a cell
+    QHash<QString, QList<QPointer<TableViewCell>>> m_reusable; // hidden cells by reuse identifier
     IndexPath m_selected;
 };
 

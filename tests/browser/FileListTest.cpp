@@ -6,7 +6,10 @@
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -41,7 +44,7 @@ QStringList names(const QList<fileListBase::Item> &items)
 class GatedList : public StorageList
 {
 public:
-    using StorageList::StorageList;
+    GatedList(const QString &root, QWidget *parent) : StorageList(root, parent) { relistAtViewWillAppear = 0; }
     int user_list() override
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -66,6 +69,14 @@ public:
     std::condition_variable open;
     bool released = false;
     std::atomic<int> runs{0};
+};
+// A list whose listing hook fails, with two queue failures waiting to be announced.
+class FailingList : public StorageList
+{
+public:
+    FailingList(const QString &root, QWidget *parent) : StorageList(root, parent) { relistAtViewWillAppear = 0; }
+    int user_list() override { return fail ? 0 : StorageList::user_list(); }
+    bool fail = true;
 };
 } // namespace
 
@@ -108,6 +119,8 @@ protected:
         window->setRootViewController(stack);
         window->makeKeyAndVisible();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The list lists itself when first shown.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->list_t == 0; }, kWaitMs));
         return list;
     }
     static void listAndWait(fileListBase *list)
@@ -205,12 +218,12 @@ TEST_F(FileListTest, TappingAFolderEntersItAndDotDotComesBack)
     listAndWait(list);
     QSignalSpy finished(list, &fileListBase::listFinished);
     tap(list->widgetForItem(list->shownGroups()[0][0]));
-    ASSERT_TRUE(finished.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, kWaitMs));
     EXPECT_EQ(list->getCurPath(), root + "/Trips/");
     EXPECT_EQ(list->shownTitles(), QStringList({"Folders", "Documents"}));
     EXPECT_EQ(list->shownGroups()[0][0]->fullPath, QString(".."));
     tap(list->widgetForItem(list->shownGroups()[0][0]));
-    ASSERT_TRUE(finished.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, kWaitMs));
     EXPECT_EQ(list->getCurPath(), root);
 }
 
@@ -383,4 +396,26 @@ TEST_F(FileListTest, TheImageListStartsWithTheTappedPicture)
     home.writeFile("tmp/y.jpg", "y");
     EXPECT_EQ(list.user_getAllImages(home.path() + "/tmp", home.path() + "/tmp/x.jpg").size(), 1)
         << "below tmp only the tapped picture";
+}
+
+TEST_F(FileListTest, AFailedListingSaysSoAndQueueFailuresShowInTheBanner)
+{
+    file("a.txt");
+    auto *list = show<FailingList>();
+    listAndWait(list);
+    auto *box = qobject_cast<MessageBox *>(Overlay::overlaysOf(window.get()).value(0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), QString("Unable to connect."));
+    EXPECT_TRUE(list->shownGroups().isEmpty());
+    box->dismissWithClickedButtonIndex(0);
+
+    list->fail = false;
+    list->errorFiles = {"one.txt", "two.txt"};
+    listAndWait(list);
+    auto *banner = list->findChild<Button *>(fileListBase::kErrorBanner);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->title(), QString("2 files upload/delete failed."));
+    tap(banner);
+    EXPECT_FALSE(banner->isVisible());
 }

@@ -16,6 +16,24 @@ TEST_F(CatalogTest, AddTwiceKeepsTheFirstRecord)
     EXPECT_EQ(count("SELECT count(*) FROM datas WHERE path=? AND image IS NULL AND cleared=0", "/d/a.txt"), 1);
 }
 
+TEST_F(CatalogTest, AddSetsTheChangeFlagOnlyWhenItAddsARecord)
+{
+    fileInfoCell item;
+    item.fullPath = "/d/a.txt";
+    catalog.used = 0;
+    catalog.add(item);
+    EXPECT_EQ(catalog.used, 1);
+
+    catalog.used = 0;
+    catalog.add(item); // the path has its record already
+    EXPECT_EQ(catalog.used, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM datas WHERE path=?", "/d/a.txt"), 1);
+
+    item.fullPath = "/d/b.txt";
+    catalog.add(item);
+    EXPECT_EQ(catalog.used, 1);
+}
+
 TEST_F(CatalogTest, SaveWithoutRecordAddsNothing)
 {
     fileInfoCell item;

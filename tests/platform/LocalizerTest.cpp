@@ -2,6 +2,7 @@
 
 #include "support/TempHome.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 
 // Builds a resources folder with one English table and points the lookup at it.
@@ -33,5 +34,25 @@ TEST(LocalizerTest, BuiltTablesNameTheHelpPicture)
     EXPECT_EQ(localizedString("softInfo.xml"), "softInfoCN.xml");
     qputenv("MARLOW_LANGUAGE", "en");
     EXPECT_EQ(localizedString("softInfo.xml"), "softInfo.xml");
+    qunsetenv("MARLOW_LANGUAGE");
+}
+
+TEST(LocalizerTest, BuiltTablesGiveEachKeyOneEntry)
+{
+    // The web pages and the toolkit share "Ok"; the English table used to say it twice.
+    const QString resources = qEnvironmentVariable("MARLOW_RESOURCES");
+    const struct { const char *language, *ok; } cases[] = {{"en", "OK"}, {"zh-Hans", "确定"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        QFile table(resources + '/' + c.language + ".lproj/Localizable.strings");
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+        QHash<QString, int> count;
+        for (const auto &entry : stringsTableEntries(QString::fromUtf8(table.readAll())))
+            ++count[entry.first];
+        EXPECT_EQ(count.value("Ok"), 1);
+        EXPECT_EQ(count.value("Back"), 1);
+        qputenv("MARLOW_LANGUAGE", c.language);
+        EXPECT_EQ(localizedString("Ok"), QString::fromUtf8(c.ok));
+    }
     qunsetenv("MARLOW_LANGUAGE");
 }

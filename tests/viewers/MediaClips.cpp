@@ -1,6 +1,6 @@
 #include "viewers/MediaClips.h"
 
-#include "support/FfmpegCommand.h"
+#include "support/Ffmpeg.h"
 
 #include <QFile>
 

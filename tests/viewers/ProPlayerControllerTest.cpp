@@ -7,7 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
-#include "support/FfmpegCommand.h"
+#include "support/Ffmpeg.h"
 #include "ui/CustomizeObj.h"
 #include "ui/CustomizeView.h"
 #include "viewers/MediaClips.h"

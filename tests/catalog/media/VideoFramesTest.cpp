@@ -2,8 +2,7 @@
 
 #include "platform/MediaDecoder.h"
 #include "platform/Settings.h"
-
-#include "support/FfmpegCommand.h"
+#include "support/Ffmpeg.h"
 
 #include <cmath>
 

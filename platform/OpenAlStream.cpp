@@ -1,4 +1,4 @@
-#include "platform/AlSource.h"
+#include "platform/OpenAlStream.h"
 
 #include <AL/al.h>
 
@@ -6,14 +6,21 @@
 #include <thread>
 
 namespace {
-constexpr float kUnitPitch = 1.0f;
+constexpr float kUnitPitch = 1.0f; // also the neutral speed of sound and Doppler values
 constexpr float kUnitGain = 1.0f;
 constexpr int kStereo = 2;
 // How often teardown looks whether a stopped source has really gone quiet.
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
 }
 
-AlSource::AlSource()
+void OpenAlStream::setNeutralListener()
+{
+    alSpeedOfSound(kUnitPitch);
+    alDopplerVelocity(kUnitPitch);
+    alDopplerFactor(kUnitPitch);
+}
+
+OpenAlStream::OpenAlStream()
 {
     alGetError();
     alGenSources(1, &m_id);
@@ -26,7 +33,7 @@ AlSource::AlSource()
     alSourcef(m_id, AL_SOURCE_TYPE, float(AL_STREAMING));
 }
 
-AlSource::~AlSource()
+OpenAlStream::~OpenAlStream()
 {
     if (!m_valid)
         return;
@@ -38,13 +45,13 @@ AlSource::~AlSource()
     alDeleteSources(1, &m_id);
 }
 
-void AlSource::setGain(double gain)
+void OpenAlStream::setGain(double gain)
 {
     if (m_valid)
         alSourcef(m_id, AL_GAIN, float(gain));
 }
 
-double AlSource::gain() const
+double OpenAlStream::gain() const
 {
     ALfloat value = 0;
     if (m_valid)
@@ -52,7 +59,7 @@ double AlSource::gain() const
     return value;
 }
 
-bool AlSource::queue(const void *samples, std::size_t bytes, int channels, int rate)
+bool OpenAlStream::queue(const void *samples, std::size_t bytes, int channels, int rate)
 {
     if (!m_valid)
         return false;
@@ -71,19 +78,19 @@ bool AlSource::queue(const void *samples, std::size_t bytes, int channels, int r
     return false;
 }
 
-void AlSource::play()
+void OpenAlStream::play()
 {
     if (m_valid)
         alSourcePlay(m_id);
 }
 
-void AlSource::stop()
+void OpenAlStream::stop()
 {
     if (m_valid)
         alSourceStop(m_id);
 }
 
-AlSource::State AlSource::state() const
+OpenAlStream::State OpenAlStream::state() const
 {
     if (!m_valid)
         return State::Invalid;
@@ -98,7 +105,7 @@ AlSource::State AlSource::state() const
     }
 }
 
-int AlSource::queued() const
+int OpenAlStream::queued() const
 {
     ALint value = 0;
     if (m_valid)
@@ -106,7 +113,7 @@ int AlSource::queued() const
     return value;
 }
 
-int AlSource::processed() const
+int OpenAlStream::processed() const
 {
     ALint value = 0;
     if (m_valid)
@@ -114,13 +121,13 @@ int AlSource::processed() const
     return value;
 }
 
-void AlSource::unqueueProcessed(int count)
+void OpenAlStream::unqueueProcessed(int count)
 {
     if (m_valid)
         unqueueAndDelete(count);
 }
 
-void AlSource::unqueueAndDelete(int count)
+void OpenAlStream::unqueueAndDelete(int count)
 {
     // A stopped source reports every queued buffer processed, so unqueueing them all works.
     for (int i = 0; i < count; ++i) {

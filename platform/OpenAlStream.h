@@ -2,19 +2,23 @@
 
 #include <cstddef>
 
-// One streaming OpenAL source. Every chunk of sound gets a buffer of its own, made when it is
+// One streaming OpenAL source that owns a buffer per chunk (OpenAlSource cycles a fixed set
+// instead). Every chunk of sound gets a buffer of its own, made when it is
 // queued and deleted once played (unqueueProcessed) or when the source goes. The source stops
-// and is deleted with its buffers at destruction. Needs a current context (AlDevice).
+// and is deleted with its buffers at destruction. Needs the current context (OpenAlDevice).
 // Not thread-safe: callers serialise access.
-class AlSource
+class OpenAlStream
 {
 public:
     enum class State { Initial, Playing, Paused, Stopped, Invalid };
 
-    AlSource();
-    ~AlSource();
-    AlSource(const AlSource &) = delete;
-    AlSource &operator=(const AlSource &) = delete;
+    OpenAlStream();
+    ~OpenAlStream();
+    OpenAlStream(const OpenAlStream &) = delete;
+    OpenAlStream &operator=(const OpenAlStream &) = delete;
+
+    // Speed of sound, Doppler velocity and Doppler factor of the current context, all 1.0.
+    static void setNeutralListener();
 
     bool isValid() const { return m_valid; }
     void setGain(double gain);

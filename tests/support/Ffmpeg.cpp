@@ -1,4 +1,4 @@
-#include "support/FfmpegCommand.h"
+#include "support/Ffmpeg.h"
 
 #include <QProcess>
 
