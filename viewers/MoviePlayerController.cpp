@@ -3,6 +3,7 @@
 #include "platform/FfmpegHandles.h"
 #include "platform/MediaDecoder.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "viewers/ProPlayerView.h"
 
@@ -105,6 +106,8 @@ void MoviePlayerController::viewDidAppear(bool animated)
         return;
     m_loaded = true;
     setFocus();
+    if (navigationController())
+        navigationController()->navigationBar()->setBarStyle(platform::NavigationBar::BlackTranslucent);
     if (!m_engine->load(m_path, m_start)) {
         finish();
         return;

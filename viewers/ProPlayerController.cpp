@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
 #include "ui/CustomizeObj.h"
@@ -218,6 +219,8 @@ void ProPlayerController::viewDidAppear(bool animated)
         return;
     m_loaded = true;
     setFocus();
+    if (navigationController())
+        navigationController()->navigationBar()->setBarStyle(platform::NavigationBar::BlackTranslucent);
     layoutTopBar();
     if (!m_engine->load(m_pathAndFile->fullPath, m_pathAndFile->contentPos.toDouble())) {
         closePlayer();
