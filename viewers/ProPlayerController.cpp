@@ -79,7 +79,7 @@ constexpr double kTimeWidth = 50;
 constexpr double kTimeHeight = 18;
 constexpr double kSliderInset = 100;
 constexpr double kTopBarHeight = 30;
-constexpr double kTopBarSideRoom = 180; // the bar's own buttons at both sides
+constexpr double kTopBarSideRoom = 120; // the bar's own buttons at both sides
 // Panel and side buttons.
 constexpr double kPanelWidth = 300;
 constexpr double kPanelHeight = 96;
