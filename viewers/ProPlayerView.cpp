@@ -160,7 +160,8 @@ bool ProPlayerView::load(const QString &path, double start)
     timeLen = 0;
     {
         std::lock_guard guard(m_clockLock);
-        soundBufferStartTime = soundPlayStartTime = 0;
+        soundBufferStartTime = 0;
+        soundPlayStartTime = 0;
     }
     videoTime = 0;
     lastUpdateTime = 0;

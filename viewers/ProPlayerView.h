@@ -136,8 +136,8 @@ private:
     std::unique_ptr<OpenAlStream> outSource;
 
     mutable std::mutex m_clockLock; // the two anchors change together
-    double soundBufferStartTime = 0;
-    double soundPlayStartTime = 0;
+    std::atomic<double> soundBufferStartTime{0};
+    std::atomic<double> soundPlayStartTime{0};
 
     std::mutex m_stateLock; // a pause is requested, performed or withdrawn one at a time
     std::mutex m_pictureLock; // the shown frame: decoding into it and converting it never overlap
