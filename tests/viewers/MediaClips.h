@@ -17,11 +17,16 @@ public:
     QString videoOnly() const { return path("video.mp4"); }   // no sound
     QString sixChannels() const { return path("six.mkv"); }   // 5.1 sound
     QString truncated() const { return path("truncated.mkv"); } // the first half of av.mkv
+    QString indexClip() const { return path("index.mkv"); }   // 210 s, tiny, for the index
+    static constexpr int kIndexClipSeconds = 210;
     QString path(const QString &name) const { return m_dir.path() + '/' + name; }
     bool ok() const { return m_ok; }
 
 private:
     MediaClips();
+    // The ffmpeg command through fork and exec: ThreadSanitizer follows a plain fork, but not
+    // the way QProcess starts a child, after which it loses track of the main thread's locks.
+    static bool ffmpeg(const QStringList &args);
     QTemporaryDir m_dir;
     bool m_ok = false;
 };

@@ -7,7 +7,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
-#include "support/Ffmpeg.h"
 #include "ui/CustomizeObj.h"
 #include "ui/CustomizeView.h"
 #include "viewers/MediaClips.h"
@@ -21,7 +20,6 @@ using namespace platform;
 
 namespace {
 constexpr int kWaitMs = 15000;
-constexpr int kIndexClipSeconds = 210;
 } // namespace
 
 class ProPlayerControllerTest : public CatalogTest
@@ -164,11 +162,7 @@ TEST_F(ProPlayerControllerTest, RefusedFileClosesTheScreen)
 
 TEST_F(ProPlayerControllerTest, IndexOfNineJumpsAndMovesOn)
 {
-    const QString clip = home.path() + "/index.mkv";
-    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc=size=64x48:rate=1:duration=%1").arg(kIndexClipSeconds),
-                           "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=8000:duration=%1").arg(kIndexClipSeconds),
-                           "-c:v", "mpeg4", "-g", "10", "-c:a", "libvorbis", "-shortest", clip}));
-    open(clip);
+    open(MediaClips::get().indexClip());
     player->CustomizeViewOnTouchesBegan(player->engine(), 0, 10, 10);
     CustomizeObj *button = player->engine()->getItemByIdentifier(ProPlayerController::kScreenIndex);
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->obj->geometry().x() >= 0; }, kWaitMs));
@@ -183,7 +177,7 @@ TEST_F(ProPlayerControllerTest, IndexOfNineJumpsAndMovesOn)
     player->CustomizeViewOnButton(index, index->getItemByIdentifier(ProPlayerController::kIndexButton.arg(3)));
     EXPECT_EQ(player->indexShow, 0);
     EXPECT_EQ(player->engine()->getItemByIdentifier(ProPlayerController::kIndex), nullptr);
-    EXPECT_NEAR(player->engine()->lastJumpTime, 20.0 + kIndexClipSeconds / 9.0 * 3, 0.01);
+    EXPECT_NEAR(player->engine()->lastJumpTime, 20.0 + MediaClips::kIndexClipSeconds / 9.0 * 3, 0.01);
     // Reopening starts again at 10 s.
     player->CustomizeViewOnButton(player->engine(), button);
     EXPECT_FLOAT_EQ(player->indexAddr, 10.0f);
