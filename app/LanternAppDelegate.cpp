@@ -167,10 +167,10 @@ void LanternAppDelegate::buildTabs()
     tabBarController = new platform::TabBarController(window.get());
 
     auto *start = new StartController(this, window.get());
-    // The My Files page's folder: its last one, else (until its list of disks arrives) the
-    // storage the web server serves.
+    // The My Files page's folder: its last one, else its disk rows (from 5.0 on) or the server's
+    // root.
     QString myFiles = database->getValue(kKeyLastPath);
-    if (myFiles.isEmpty())
+    if (myFiles.isEmpty() && !twoDisks())
         myFiles = QFile::decodeName(m_server->rootPath);
     auto *files = new MyFilesPage(myFiles, window.get());
     auto *servers = new ServersPlaceholder(window.get());

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 #include <QThreadPool>
 
 using namespace platform;
@@ -108,7 +109,7 @@ constexpr double kKilobyte = 1000;
 constexpr int kLongDateStyle = 3;
 constexpr double kRowHeight = 56;
 constexpr double kGridRowHeightPhone = 96;
-constexpr double kGridRowHeightTablet = 200;
+constexpr double kGridRowHeightTablet = 140; // thumbnails are stored at 90 pixels at most
 constexpr int kSelectBarHeight = 44;
 constexpr int kBannerHeight = 30;
 constexpr int kTabletSpacing = 20;
@@ -143,6 +144,12 @@ QImage quickIcon(const fileInfoCell &item)
 QThreadPool &thumbnailPool()
 {
     static QThreadPool pool;
+    // One core stays with the main thread.
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return true;
+    }();
+    (void)sized;
     return pool;
 }
 

@@ -117,6 +117,15 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
     ASSERT_NE(files, nullptr);
     tap(delegate->tabBarController->tabButton(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->isViewLoaded() && !files->list_t; }, kWaitMs));
+    // It opens on the two disks; the Wi-Fi disk comes first.
+    ASSERT_EQ(files->shownGroups().size(), 1);
+    ASSERT_EQ(files->shownGroups()[0].size(), 2);
+    EXPECT_EQ(files->shownGroups()[0][0]->fullName, QString("Files uploaded via WiFi"));
+    EXPECT_EQ(files->shownGroups()[0][1]->fullName, QString("Files uploaded via USB"));
+    tap(files->widgetForItem(files->shownGroups()[0][0]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->m_path == QFile::decodeName(server->rootPath).chopped(1) && !files->list_t; }, kWaitMs))
+        << qPrintable(files->m_path);
+    EXPECT_EQ(delegate->database->getValue("lastPath"), files->m_path);
     tap(delegate->tabBarController->tabButton(0));
 
     // A curl upload: its name and progress show in the navigation bar while it runs.
@@ -308,4 +317,28 @@ TEST(WindowIdiomTest, ATabletWindowIsTheTabletsSize)
     EXPECT_EQ(delegate.window->size(), QSize(768, 1024));
     EXPECT_EQ(delegate.tabBarController->viewControllers().size(), 4);
     qunsetenv("MARLOW_IDIOM");
+}
+
+TEST_F(WifiPageTest, MyFilesOpensADiskAndDotDotAtItsTopReturnsToTheDisks)
+{
+    home.writeFile("Documents/letter.txt", "handed over");
+    auto *files = dynamic_cast<MyFilesPage *>(delegate->m_fileManager);
+    ASSERT_NE(files, nullptr);
+    tap(delegate->tabBarController->tabButton(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->shownGroups().size() == 1 && !files->list_t; }, kWaitMs));
+    tap(files->widgetForItem(files->shownGroups()[0][1])); // the USB disk
+    const auto names = [&] {
+        QStringList out;
+        for (const auto &group : files->shownGroups())
+            for (const auto &item : group)
+                out << item->fullName;
+        return out;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names().contains("letter.txt") && !files->list_t; }, kWaitMs));
+    EXPECT_FALSE(names().contains("[QZRV]db")) << "the catalog's folder is never listed";
+    EXPECT_EQ(files->shownGroups()[0][0]->fullPath, QString(".."));
+    tap(files->widgetForItem(files->shownGroups()[0][0]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->m_path.isEmpty() && !files->list_t; }, kWaitMs));
+    EXPECT_EQ(names(), QStringList({"Files uploaded via WiFi", "Files uploaded via USB"}));
+    EXPECT_EQ(delegate->database->getValue("lastPath"), QString(""));
 }

@@ -2,6 +2,8 @@
 // and bar, the row and grid forms and the duration texts, through real widgets and clicks.
 #include "browser/ClickSound.h"
 #include "browser/FileGridCell.h"
+#include "browser/FileRowCell.h"
+#include "platform/ui/ImageView.h"
 #include "browser/StorageList.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
@@ -365,9 +367,18 @@ TEST_F(FileListTest, RowsShowSizeAndNeverOpenedStatus)
     file("big.bin", QByteArray(1500, 'b'));
     StorageList *list = show();
     listAndWait(list);
-    auto *cell = list->tableView()->cellForRowAtIndexPath({0, 0});
+    auto *cell = qobject_cast<FileRowCell *>(list->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->textLabel()->text(), QString("big.bin"));
+    EXPECT_EQ(cell->sizeLabel()->text(), QString("2 KB"));
+    EXPECT_FALSE(cell->statusView()->image().isNull()) << "never opened";
+
+    // Opened once, with no reading position: no status picture any more.
+    list->shownGroups()[0][0]->used(QStringLiteral(""));
+    listAndWait(list);
+    cell = qobject_cast<FileRowCell *>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->statusView()->image().isNull());
 }
 
 TEST(FileListTexts, DurationsSizesAndImageLists)
