@@ -5,10 +5,10 @@
 #include "app/ServersPlaceholder.h"
 #include "app/StartController.h"
 #include "app/softShowControllerEx.h"
-#include "app/PlayerScreen.h"
 #include "app/ServerNotice.h"
 #include "app/WifiPage.h"
 #include "browser/ClickSound.h"
+#include "browser/fileListBaseEx.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/AudioFilePlayer.h"
@@ -24,6 +24,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "viewers/PlayerScreen.h"
+#include "viewers/ProPlayerController.h"
 #include "webserver/MsgClass.h"
 #include "webserver/NetConn.h"
 #include "webserver/ServerMsg.h"
@@ -137,6 +139,15 @@ void LanternAppDelegate::loadArrivalSound()
 
 void LanternAppDelegate::buildTabs()
 {
+    // The player a list opens is the one that hears background and foreground; a screen that
+    // has gone is forgotten rather than left dangling.
+    fileListBaseEx::setPlayerRegistry([this](ProPlayerController *player) {
+        m_player = player;
+        connect(player, &QObject::destroyed, this, [this, player] {
+            if (m_player == player)
+                m_player = nullptr;
+        });
+    });
     window = std::make_unique<platform::Window>();
     window->setWindowTitle(QString::fromUtf8(kWindowTitle));
     tabBarController = new platform::TabBarController(window.get());

@@ -7,6 +7,7 @@
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/Images.h"
+#include "platform/DurationText.h"
 #include "platform/Localizer.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
@@ -693,13 +694,7 @@ void fileListBase::showErrorBanner(int count)
 
 QString fileListBase::formatTime(double seconds)
 {
-    const long s = long(seconds);
-    QString text;
-    if (s < 3600)
-        text = QString::asprintf("%ld:%2ld", s / 60, s % 60);
-    else
-        text = QString::asprintf("%ld:%2ld:%2ld", s / 3600, (s % 3600) / 60, s % 60);
-    return text.replace(' ', '0');
+    return durationText(seconds);
 }
 
 QString fileListBase::sizeText(qint64 bytes)

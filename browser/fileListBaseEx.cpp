@@ -4,7 +4,10 @@
 #include "platform/Localizer.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "viewers/MoviePlayerController.h"
+#include "viewers/ProPlayerController.h"
 
 #include <QDir>
 
@@ -24,7 +27,22 @@ const QString kAllKinds = QStringLiteral("all");
 const QStringList kHiddenEntries = {QString::fromLatin1(kThumbnailFolderName),
                                     QString::fromLatin1(kCatalogFolderName)};
 const QString kUnzipLater = QStringLiteral("unzip: %1 (comes with the file operations)");
+// The system player resumes only a place this far before the end.
+constexpr double kResumeTail = 10.0;
+const char kLengthFormat[] = "%f";
+const char kPositionFormat[] = "%ld";
+
+fileListBaseEx::PlayerRegistry &playerRegistry()
+{
+    static fileListBaseEx::PlayerRegistry registry;
+    return registry;
+}
 } // namespace
+
+void fileListBaseEx::setPlayerRegistry(PlayerRegistry registry)
+{
+    playerRegistry() = std::move(registry);
+}
 
 fileListBaseEx::fileListBaseEx(QWidget *parent) : fileListBase(parent) {}
 
@@ -46,7 +64,7 @@ int fileListBaseEx::openFile(const Item &item)
     }
     if (item->type == fileInfoCell::kTypeVideo) {
         item->used(folderPassword);
-        viewerMissing(QStringLiteral("video player"), item);
+        openVideo(item);
         return 1;
     }
     if (item->externsion.toLower() == kZip) {
@@ -57,6 +75,60 @@ int fileListBaseEx::openFile(const Item &item)
         return 1;
     }
     return 0;
+}
+
+void fileListBaseEx::openVideo(const Item &item)
+{
+    if (MoviePlayerController::canPlay(item->fullPath)) {
+        playNatively(item);
+        return;
+    }
+    auto *player = new ProPlayerController();
+    player->setM_pathAndFile(item);
+    auto *stack = new platform::NavigationController(player);
+    if (playerRegistry())
+        playerRegistry()(player);
+    presentModalViewController(stack, true);
+}
+
+void fileListBaseEx::playNatively(const Item &item)
+{
+    releaseMoviePlayer();
+    const double position = item->contentPos.toDouble();
+    const double length = item->contentLen.toDouble();
+    const double start = position > 0 && length - position > kResumeTail ? position : 0;
+    auto *player = new MoviePlayerController(item->fullPath, start);
+    m_moviePlayer = player;
+    m_movieItem = item;
+    connect(player, &MoviePlayerController::durationAvailable, this, [item](double seconds) {
+        item->contentLen = QString::asprintf(kLengthFormat, seconds);
+        item->savePos();
+    });
+    connect(player, &MoviePlayerController::timeDidJump, this, [item](double seconds) {
+        if (seconds <= 0)
+            return;
+        item->contentPos = QString::asprintf(kPositionFormat, long(seconds));
+        item->savePos();
+    });
+    presentModalViewController(new platform::NavigationController(player), true);
+}
+
+void fileListBaseEx::releaseMoviePlayer()
+{
+    if (!m_movieItem)
+        return;
+    if (m_moviePlayer)
+        disconnect(m_moviePlayer, nullptr, this, nullptr);
+    m_moviePlayer = nullptr;
+    // The picture where the user stopped becomes the file's thumbnail.
+    m_movieItem->makeCache();
+    m_movieItem.reset();
+}
+
+void fileListBaseEx::viewWillAppear(bool animated)
+{
+    releaseMoviePlayer();
+    fileListBase::viewWillAppear(animated);
 }
 
 void fileListBaseEx::enterLockedFolder(const Item &item)

@@ -58,7 +58,7 @@ const char kInvalidOrientation[] = "Invalid image orientation";
 const QString kTextExtension = QStringLiteral("txt");
 constexpr double kVideoThumbnailTime = 10.0;
 constexpr double kStripMinimumDuration = 200.0;
-constexpr int kStripPacketLimit = 60;
+constexpr int kStripFrameLimit = 60;
 const char kLogOpenError[] = "av_open_input_file error";
 const char kLogStreamInfoError[] = "av_find_stream_info error";
 
@@ -757,14 +757,15 @@ void fileInfoCell::getImageIndex(QList<QImage> &list, int count, double startTim
         return;
     const int side = Settings::idiom() == kTabletIdiom ? kStripSideTablet : kStripSidePhone;
     for (int i = 0; i < count; ++i) {
-        // No place to seek to means the time lies past the last picture: the end of the file.
-        if (!decoder.seekExact(startTime + i * duration / count))
+        const double at = startTime + i * duration / count;
+        if (at >= duration)
             break;
+        // From the key frame before the time, so a time between sparse key frames still has its
+        // picture; only the end of the file ends the strip.
         QImage picture;
-        const MediaDecoder::DecodeResult result = decoder.decodePicture(kStripPacketLimit, &picture);
-        if (result == MediaDecoder::DecodeResult::Picture)
-            list.append(cutToSquare(picture, side));
-        else if (result != MediaDecoder::DecodeResult::LimitReached)
+        const MediaDecoder::DecodeResult result = decoder.pictureNear(at, kStripFrameLimit, &picture);
+        if (result != MediaDecoder::DecodeResult::Picture && result != MediaDecoder::DecodeResult::LimitReached)
             break;
+        list.append(cutToSquare(picture, side));
     }
 }

@@ -86,7 +86,7 @@ public:
     static QImage rotateImage(const QImage &image, int orientation);
     static QRectF putRect(const QSizeF &content, const QRectF &target);
     // Appends up to count square frames of a video, taken at startTime + i x duration / count
-    // seconds; none for a video under 200 s. Stops at the first time the file cannot reach.
+    // seconds; none for a video under 200 s. Ends only at the end of the file.
     void getImageIndex(QList<QImage> &list, int count, double startTime);
 
     // --- fields ---

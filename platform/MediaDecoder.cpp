@@ -88,6 +88,33 @@ MediaDecoder::DecodeResult MediaDecoder::decodePicture(int packetLimit, QImage *
     return picture->isNull() ? DecodeResult::Failed : DecodeResult::Picture;
 }
 
+MediaDecoder::DecodeResult MediaDecoder::pictureNear(double seconds, int frameLimit, QImage *picture)
+{
+    if (!m_previous)
+        return DecodeResult::Failed;
+    const long long ts = m_video.toStreamTime(seconds < 0 ? 0 : seconds);
+    (void)m_video.seek(INT64_MIN, ts, ts);
+    for (int decoded = 1;; ++decoded) {
+        switch (m_video.nextFrame(kUnlimitedPackets)) {
+        case MediaStream::FrameResult::Frame:
+            break;
+        case MediaStream::FrameResult::EndOfFile:
+            return DecodeResult::EndOfFile;
+        default:
+            return DecodeResult::Failed;
+        }
+        const AVFrame *frame = m_video.frame();
+        const int64_t pts = frame->best_effort_timestamp;
+        const bool reached = pts == AV_NOPTS_VALUE || pts >= ts;
+        if (reached || decoded > frameLimit) {
+            *picture = toRgb(frame);
+            if (picture->isNull())
+                return DecodeResult::Failed;
+            return reached ? DecodeResult::Picture : DecodeResult::LimitReached;
+        }
+    }
+}
+
 QImage MediaDecoder::frameAt(double seconds)
 {
     if (!m_previous)

@@ -30,6 +30,10 @@ public:
     // Decodes from the current place until a picture is complete, giving up after more than
     // packetLimit packets of the stream. The picture comes as 24-bit RGB.
     DecodeResult decodePicture(int packetLimit, QImage *picture);
+    // The picture at the time for a strip of pictures: decoded forward from the key frame before
+    // it. Picture when one at or after the time came; LimitReached (with the last decoded
+    // picture) after more than frameLimit pictures before it; EndOfFile when the file ended first.
+    DecodeResult pictureNear(double seconds, int frameLimit, QImage *picture);
     // The picture shown at the time: decoded from the key frame before it up to the first picture
     // at or after it; the last picture when the file ends first. Null when nothing decodes.
     QImage frameAt(double seconds);

@@ -25,6 +25,7 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+# die_after_fork=0: the media tests start ffmpeg to make their clips.
+export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
 cd "$build"
 ctest --output-on-failure -j "${JOBS:-2}" -L "unit|media|ui" ${SANITIZE_TESTS:+-R "$SANITIZE_TESTS"}

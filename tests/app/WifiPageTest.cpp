@@ -2,7 +2,7 @@
 // thread on loopback and a real curl upload.
 #include "app/AppLifecycle.h"
 #include "app/LanternAppDelegate.h"
-#include "app/PlayerScreen.h"
+#include "viewers/PlayerScreen.h"
 #include "app/ServerNotice.h"
 #include "platform/AudioFilePlayer.h"
 #include "webserver/MsgClass.h"

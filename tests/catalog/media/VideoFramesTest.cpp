@@ -129,6 +129,24 @@ TEST_F(VideoFramesTest, StripHoldsFramesSpreadOverTheDuration)
     }
 }
 
+TEST_F(VideoFramesTest, StripOfSparseKeyFramesHasEveryEntry)
+{
+    Idiom phone(0);
+    // Key frames only at 0 s and 150 s: most times lie between key frames.
+    const QString path = home.documents() + "/sparse.mp4";
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", timeColoured(kLongSeconds, kLongRedPerSecond, "32x32", 1), "-c:v",
+                           "mpeg4", "-q:v", "2", "-g", "1000", "-sc_threshold", "1000000000", "-force_key_frames", "0,150",
+                           path}));
+    fileInfoCell item = itemFor(path);
+    QList<QImage> strip;
+    item.getImageIndex(strip, 9, 10.0);
+    ASSERT_EQ(strip.size(), 9);
+    // Times 10 + i x 201 / 9; past 60 decoded frames an entry shows the last one decoded.
+    const double expected[] = {10, 33, 55, 60, 60, 60, 60, 167, 189};
+    for (int i = 0; i < strip.size(); ++i)
+        EXPECT_NEAR(secondsOf(strip[i], kLongRedPerSecond), expected[i], 3.0) << i;
+}
+
 TEST_F(VideoFramesTest, StripSquaresAreLargerOnATablet)
 {
     Idiom tablet(1);

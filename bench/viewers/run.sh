@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The video engine: a generated 60-second 1280 x 720 H.264 + AAC file played to its end,
+# offscreen with OpenAL's null backend, against `ffplay -nodisp -autoexit` of the same file.
+# Prints CPU seconds of both and their ratio (goal at most 1.2), frames shown against frames
+# decoded (goal: equal on an idle machine) and the drift at the last frame (goal under 40 ms).
+set -euo pipefail
+build=${1:-build}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+clip="$work/bench.mp4"
+ffmpeg -hide_banner -loglevel error -nostdin -y \
+  -f lavfi -i testsrc2=size=1280x720:rate=25:duration=60 -f lavfi -i sine=frequency=440:duration=60 \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$clip"
+
+cpu_of() { # runs a command, prints its user + system CPU seconds
+  local out="$work/time.txt"
+  /usr/bin/time -f "%U %S" -o "$out" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt"
+  awk '{ printf "%.3f", $1 + $2 }' "$out"
+}
+
+engine_cpu=$(QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null MARLOW_IDIOM=1 \
+  cpu_of "$build/bench/marlow-bench-viewers" "$clip")
+engine_report=$(cat "$work/stdout.txt")
+ffplay_cpu=$(SDL_AUDIODRIVER=dummy cpu_of ffplay -hide_banner -loglevel error -nodisp -autoexit "$clip")
+
+# ffplay without a display decodes no pictures; the same decoding and scaling as the engine,
+# without playing in real time, is the second reference.
+decode_cpu=$(cpu_of ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -i "$clip" \
+  -vf scale=480:-2:flags=fast_bilinear -pix_fmt rgb24 -f null -)
+
+echo "$engine_report"
+echo "engine_process_cpu_seconds $engine_cpu"
+echo "ffplay_cpu_seconds $ffplay_cpu"
+echo "ffmpeg_decode_and_scale_cpu_seconds $decode_cpu"
+awk -v a="$engine_cpu" -v b="$ffplay_cpu" 'BEGIN { printf "cpu_ratio_engine_to_ffplay %.2f (goal <= 1.2)\n", a / b }'
+awk -v a="$engine_cpu" -v b="$decode_cpu" 'BEGIN { printf "cpu_ratio_engine_to_ffmpeg_decode %.2f\n", a / b }'
+echo "$engine_report" | awk '/frames_decoded/ { d = $2 } /frames_shown/ { s = $2 }
+  END { printf "frames_shown_to_decoded %.3f (goal 1.000)\n", s / d }'

@@ -1,0 +1,48 @@
+#include "viewers/MediaClips.h"
+
+
+#include <QFile>
+#include <QStringList>
+
+#include <cstdlib>
+
+namespace {
+const QString kPicture = QStringLiteral("testsrc=size=160x120:rate=25:duration=%1");
+const QString kTone = QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2");
+}
+
+bool MediaClips::ffmpeg(const QStringList &args)
+{
+    QString command = QStringLiteral("ffmpeg -hide_banner -loglevel error -nostdin -y");
+    for (const QString &arg : args)
+        command += QStringLiteral(" '") + arg + '\'';
+    return std::system(command.toLocal8Bit().constData()) == 0;
+}
+
+MediaClips &MediaClips::get()
+{
+    static MediaClips clips;
+    return clips;
+}
+
+MediaClips::MediaClips()
+{
+    const QString picture = kPicture.arg(kClipSeconds);
+    const QString tone = kTone.arg(kToneHz).arg(kClipSeconds);
+    m_ok = ffmpeg({"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", tone, "-c:v", "libx264", "-preset",
+                      "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", mp4()})
+           && ffmpeg({"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", tone, "-c:v", "mpeg4", "-g", "25",
+                         "-c:a", "libvorbis", "-shortest", mkv()})
+           && ffmpeg({"-f", "lavfi", "-i", picture, "-c:v", "mpeg4", videoOnly()})
+           && ffmpeg({"-f", "lavfi", "-i", kPicture.arg(4), "-f", "lavfi", "-i", kTone.arg(kToneHz).arg(4),
+                         "-c:v", "mpeg4", "-ac", "6", "-c:a", "aac", "-shortest", sixChannels()})
+           && ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc=size=64x48:rate=1:duration=%1").arg(kIndexClipSeconds),
+                      "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=8000:duration=%1").arg(kIndexClipSeconds),
+                      "-c:v", "mpeg4", "-g", "10", "-c:a", "libvorbis", "-shortest", indexClip()});
+    if (!m_ok)
+        return;
+    QFile whole(mkv());
+    QFile half(truncated());
+    m_ok = whole.open(QIODevice::ReadOnly) && half.open(QIODevice::WriteOnly)
+           && half.write(whole.read(whole.size() / 2)) > 0;
+}
