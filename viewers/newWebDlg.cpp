@@ -9,6 +9,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewAnimation.h"
 #include "ui/CustomizeObj.h"
 #include "ui/CustomizeView.h"
 #include "viewers/OfficeConverter.h"
@@ -89,6 +90,7 @@ void newWebDlg::viewWillAppear(bool animated)
 {
     CustomizeViewController::viewWillAppear(animated);
     if (auto *nav = navigationController()) {
+        nav->setToolbarHidden(true, animated); // the list's toolbar is not the viewer's
         nav->setNavigationBarHidden(false, animated);
         nav->navigationBar()->setBarStyle(platform::NavigationBar::BlackTranslucent);
     }
@@ -97,6 +99,9 @@ void newWebDlg::viewWillAppear(bool animated)
 void newWebDlg::viewDidAppear(bool animated)
 {
     CustomizeViewController::viewDidAppear(animated);
+    // The stack tells of the appearance while its slide still runs; the slide ends here so
+    // that the frame the hidden bars give is not overwritten by the slide's last step.
+    platform::ViewAnimation::finish(this);
     bar_show = 0;
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(true, animated);

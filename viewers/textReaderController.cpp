@@ -8,6 +8,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewAnimation.h"
 #include "ui/CustomizeObj.h"
 #include "viewers/textRender.h"
 
@@ -54,7 +55,12 @@ void textReaderController::loadView()
     setView(m_textRander);
     m_customizeView = m_textRander;
     m_textRander->delegate = this;
-    connect(m_textRander, &textRender::resized, this, &textReaderController::relayoutFromLocation);
+    // Pages are fitted to the full screen the reader has with its bars hidden; the bars only
+    // cover the page for a moment, so showing them does not move the text to other pages.
+    connect(m_textRander, &textRender::resized, this, [this] {
+        if (bar_show == 0)
+            relayoutFromLocation();
+    });
 }
 
 void textReaderController::viewDidLoad()
@@ -106,6 +112,7 @@ void textReaderController::viewWillAppear(bool animated)
 {
     CustomizeViewController::viewWillAppear(animated);
     if (auto *nav = navigationController()) {
+        nav->setToolbarHidden(true, animated); // the list's toolbar is not the viewer's
         nav->setNavigationBarHidden(false, animated);
         nav->navigationBar()->setBarStyle(platform::NavigationBar::BlackTranslucent);
     }
@@ -114,6 +121,9 @@ void textReaderController::viewWillAppear(bool animated)
 void textReaderController::viewDidAppear(bool animated)
 {
     CustomizeViewController::viewDidAppear(animated);
+    // The stack tells of the appearance while its slide still runs; the slide ends here so
+    // that the frame the hidden bars give is not overwritten by the slide's last step.
+    platform::ViewAnimation::finish(this);
     hideBars();
 }
 
@@ -140,6 +150,7 @@ void textReaderController::loadText()
         const long saved = std::max(0L, record.contentPos.toLong());
         if (m_contentLen > 0 && saved >= m_contentLen) {
             // The file became shorter than the saved place: open at its last page.
+            m_atSavedEnd = true;
             m_curPageRange = pager().lastPage();
             showPage();
             return;
@@ -152,11 +163,13 @@ void textReaderController::loadText()
 
 void textReaderController::nextPage()
 {
+    m_atSavedEnd = false;
     m_curPageRange = pager().nextPage(m_curPageRange);
 }
 
 void textReaderController::backPage()
 {
+    m_atSavedEnd = false;
     m_curPageRange = pager().backPage(m_curPageRange);
 }
 
@@ -172,8 +185,12 @@ void textReaderController::relayoutFromLocation()
 {
     if (!isViewLoaded() || m_textRander->height() <= textRender::kStripHeight)
         return;
-    m_curPageRange.length = 0;
-    nextPage();
+    if (m_atSavedEnd) {
+        m_curPageRange = pager().lastPage();
+    } else {
+        m_curPageRange.length = 0;
+        nextPage();
+    }
     showPage();
 }
 
@@ -189,7 +206,7 @@ void textReaderController::saveInfo()
 
 // ---------------------------------------------------------------- colours and zoom
 
-void textReaderController::setColors(const QColor &text, const QColor &back)
+void textReaderController::setColors(QColor text, QColor back)
 {
     m_textRander->textColor = text;
     m_textRander->setBackgroundColor(back);
@@ -264,6 +281,7 @@ QRectF textReaderController::lockFrame(bool shown) const
 
 void textReaderController::hideBars()
 {
+    bar_show = 0; // first: the page grows to the full screen with the bars gone
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(true, true);
     m_textRander->frameToRectByIdentifier(kToolBar, toolbarFrame(false), kHideSpeed);
@@ -276,6 +294,7 @@ void textReaderController::hideBars()
 
 void textReaderController::showBars()
 {
+    bar_show = 1; // first: the bars cover the page, they do not lay it out again
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(false, true);
     m_textRander->frameToRectByIdentifier(kToolBar, toolbarFrame(true), kShowSpeed);

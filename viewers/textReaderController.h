@@ -86,10 +86,13 @@ protected:
 private:
     TextPager pager() const;
     void showPage();
-    void setColors(const QColor &text, const QColor &back);
+    // By value: the callers pass the view's own colours, which this changes.
+    void setColors(QColor text, QColor back);
     void relayoutFromLocation();
     QRectF toolbarFrame(bool shown) const;
     QRectF lockFrame(bool shown) const;
 
     platform::Slider *m_slider = nullptr;
+    // Opened at the last page for a place beyond the end: a new page size keeps the end in view.
+    bool m_atSavedEnd = false;
 };

@@ -45,6 +45,13 @@ protected:
             return reader->m_textRander->fits(reader->m_content.mid(location, length));
         });
     }
+    // The reader with its bars hidden has the whole window; the page is laid out for it.
+    bool settled(textReaderController *reader)
+    {
+        return QTest::qWaitFor([&] {
+            return reader->bar_show == 0 && reader->m_textRander->size() == window->size();
+        }, kWaitMs);
+    }
     void tapThird(textReaderController *reader, int third) // 0 left, 1 middle, 2 right
     {
         QWidget *view = reader->m_textRander;
@@ -57,7 +64,7 @@ TEST_F(TextReaderTest, PagesFollowTheCharacterRuleToTheEndAndBack)
     const QString path = file("story.txt", englishText());
     auto *reader = open<textReaderController>(path);
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->bar_show == 0; }, kWaitMs));
+    ASSERT_TRUE(settled(reader));
     reader->m_curPageRange = {0, 0};
     reader->nextPage();
     const TextPager reference = characterRule(reader);
@@ -94,7 +101,7 @@ TEST_F(TextReaderTest, TapsByThirdsAndBars)
 {
     auto *reader = open<textReaderController>(file("story.txt", englishText()));
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->bar_show == 0; }, kWaitMs));
+    ASSERT_TRUE(settled(reader));
     EXPECT_TRUE(stack->isNavigationBarHidden());
     const TextRange first = reader->m_curPageRange;
 
@@ -106,6 +113,7 @@ TEST_F(TextReaderTest, TapsByThirdsAndBars)
 
     tapThird(reader, 2); // any tap with the bars shown hides them and turns nothing
     EXPECT_EQ(reader->bar_show, 0);
+    EXPECT_TRUE(stack->isNavigationBarHidden());
     EXPECT_EQ(reader->m_curPageRange, first);
 
     tapThird(reader, 2);
@@ -148,7 +156,7 @@ TEST_F(TextReaderTest, SettingsAndPlaceSurviveARestart)
     const QString path = file("story.txt", englishText());
     auto *reader = open<textReaderController>(path);
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->bar_show == 0; }, kWaitMs));
+    ASSERT_TRUE(settled(reader));
     reader->onColor3();
     reader->onInverted();
     reader->onZoomLess();
@@ -178,6 +186,7 @@ TEST_F(TextReaderTest, PlaceBeyondAShortenedTextOpensAtTheLastPage)
     record.savePos();
     auto *reader = open<textReaderController>(path);
     ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(settled(reader));
     const TextRange page = reader->m_curPageRange;
     EXPECT_GT(page.length, 0u);
     EXPECT_EQ(page.location + page.length, quint32(reader->m_content.size()));
