@@ -10,21 +10,40 @@ bool TextPager::isWordChar(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '\'';
 }
 
-qsizetype TextPager::firstFailing(qsizetype maxLength, const std::function<bool(qsizetype)> &test)
+qsizetype TextPager::firstFailing(qsizetype maxLength, qsizetype hint,
+                                  const std::function<bool(qsizetype)> &test)
 {
     if (maxLength < 1)
         return 0;
+    // Gallop from the hint (pages of one text are much alike) to bracket the first failing
+    // length between a fitting and a failing one, then bisect the bracket.
+    hint = std::clamp<qsizetype>(hint < 1 ? kFirstGuess : hint, 1, maxLength);
     qsizetype fitting = 0; // longest length known to fit
-    qsizetype failing = 0; // shortest length known to fail, 0 while none
-    for (qsizetype probe = 1;; probe *= 2) {
-        const qsizetype length = std::min(probe, maxLength);
-        if (!test(length)) {
-            failing = length;
-            break;
+    qsizetype failing = 0; // shortest length known to fail
+    if (test(hint)) {
+        fitting = hint;
+        for (qsizetype step = 1;; step *= 2) {
+            if (fitting == maxLength)
+                return 0;
+            const qsizetype probe = std::min(fitting + step, maxLength);
+            if (!test(probe)) {
+                failing = probe;
+                break;
+            }
+            fitting = probe;
         }
-        fitting = length;
-        if (length == maxLength)
-            return 0;
+    } else {
+        failing = hint;
+        for (qsizetype step = 1;; step *= 2) {
+            const qsizetype probe = failing - step;
+            if (probe < 1)
+                break; // fitting stays 0
+            if (test(probe)) {
+                fitting = probe;
+                break;
+            }
+            failing = probe;
+        }
     }
     while (failing - fitting > 1) {
         const qsizetype middle = fitting + (failing - fitting) / 2;
@@ -88,8 +107,8 @@ TextRange TextPager::nextPage(TextRange current) const
     if (location >= n)
         return current;
     // The rule tests lengths 1 .. n - location - 1; when all fit the page runs to the end.
-    const qsizetype failing =
-        firstFailing(n - location - 1, [&](qsizetype length) { return m_fits(location, length); });
+    const qsizetype failing = firstFailing(n - location - 1, current.length,
+                                           [&](qsizetype length) { return m_fits(location, length); });
     if (failing == 0)
         return {quint32(location), quint32(n - location)};
     return finishNext(location, failing - 1);
@@ -114,7 +133,7 @@ TextRange TextPager::nextPageByCharacter(TextRange current) const
     return finishNext(location, length - 1);
 }
 
-TextRange TextPager::pageEndingAt(qsizetype end, bool byCharacter) const
+TextRange TextPager::pageEndingAt(qsizetype end, qsizetype hint, bool byCharacter) const
 {
     // Candidates are [end - k, end) for k = 1 .. end; the page is the longest that fits.
     qsizetype failing = 0;
@@ -126,7 +145,7 @@ TextRange TextPager::pageEndingAt(qsizetype end, bool byCharacter) const
             }
         }
     } else {
-        failing = firstFailing(end, [&](qsizetype k) { return m_fits(end - k, k); });
+        failing = firstFailing(end, hint, [&](qsizetype k) { return m_fits(end - k, k); });
     }
     if (failing == 0)
         return {0, quint32(end)};
@@ -142,7 +161,7 @@ TextRange TextPager::backPage(TextRange current) const
         return current;
     if (qsizetype(current.location) >= n)
         return {0, 0};
-    return pageEndingAt(current.location, false);
+    return pageEndingAt(current.location, current.length, false);
 }
 
 TextRange TextPager::backPageByCharacter(TextRange current) const
@@ -154,12 +173,12 @@ TextRange TextPager::backPageByCharacter(TextRange current) const
         return current;
     if (qsizetype(current.location) >= n)
         return {0, 0};
-    return pageEndingAt(current.location, true);
+    return pageEndingAt(current.location, 0, true);
 }
 
 TextRange TextPager::lastPage() const
 {
     if (m_text.isEmpty())
         return {0, 0};
-    return pageEndingAt(m_text.size(), false);
+    return pageEndingAt(m_text.size(), kFirstGuess, false);
 }

@@ -22,6 +22,7 @@ public:
     using Fits = std::function<bool(qsizetype location, qsizetype length)>;
 
     static constexpr int kWordRuleReach = 16; // letters searched for a word's edge
+    static constexpr qsizetype kFirstGuess = 256; // page length tried first without a page before
 
     TextPager(const QString &text, Fits fits);
 
@@ -38,9 +39,10 @@ public:
     static bool isWordChar(QChar c);
 
 private:
-    // The smallest length in [1, maxLength] that fails test(length), or 0 when all fit.
-    static qsizetype firstFailing(qsizetype maxLength, const std::function<bool(qsizetype)> &test);
-    TextRange pageEndingAt(qsizetype end, bool byCharacter) const;
+    // The smallest length in [1, maxLength] that fails test(length), or 0 when all fit; the
+    // search starts at hint (the length of the page before). A few dozen tests at most.
+    static qsizetype firstFailing(qsizetype maxLength, qsizetype hint, const std::function<bool(qsizetype)> &test);
+    TextRange pageEndingAt(qsizetype end, qsizetype hint, bool byCharacter) const;
     TextRange finishNext(qsizetype location, qsizetype length) const;
     TextRange finishBack(qsizetype location, qsizetype length) const;
 
