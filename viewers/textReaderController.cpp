@@ -39,6 +39,7 @@ const QString kLockedPicture = QStringLiteral("screenLock.png");
 const QString kUnlockedPicture = QStringLiteral("screenUnlock.png");
 constexpr double kTopBarAlpha = 0.6;
 constexpr double kSliderMargin = 10;
+constexpr int kToolButtonWidth = 36;
 
 // The four schemes: text colour on background.
 const QColor kScheme1Text(0, 0, 0), kScheme1Back(251, 243, 215);
@@ -86,8 +87,11 @@ void textReaderController::viewDidLoad()
     auto *bar = new platform::Toolbar();
     bar->setBarStyle(platform::NavigationBar::BlackTranslucent);
     auto image = [bar](const QString &picture, void (textReaderController::*action)(), textReaderController *self) {
-        return BarButtonItem::withImage(CustomizeContainer::loadPicture(picture), BarButtonItem::Plain,
-                                        [self, action](BarButtonItem *) { (self->*action)(); }, bar);
+        BarButtonItem *item = BarButtonItem::withImage(CustomizeContainer::loadPicture(picture), BarButtonItem::Plain,
+                                                       [self, action](BarButtonItem *) { (self->*action)(); }, bar);
+        item->setWidth(kToolButtonWidth); // seven buttons fit the phone's width
+        item->setObjectName(picture);
+        return item;
     };
     auto fixed = [bar] {
         BarButtonItem *space = BarButtonItem::withSystemItem(BarButtonItem::FixedSpace, {}, bar);

@@ -88,7 +88,7 @@ void textRender::saveInfo() const
 bool textRender::fits(const QString &text) const
 {
     const double pageHeight = height() - kStripHeight;
-    const QRectF box(0, 0, width(), pageHeight * kMeasureHeightFactor);
+    const QRectF box(0, 0, width() - 2 * kPageMargin, pageHeight * kMeasureHeightFactor);
     return QFontMetricsF(font).boundingRect(box, kTextFlags, text).height() <= pageHeight;
 }
 
@@ -103,7 +103,7 @@ void textRender::paintEvent(QPaintEvent *event)
     p.fillRect(QRectF(stripRect.x(), stripRect.y(), Progress * width(), kStripHeight), strip);
     p.setFont(font);
     p.setPen(textColor);
-    p.drawText(QRectF(0, 0, width(), height() - kStripHeight), kTextFlags, str);
+    p.drawText(QRectF(kPageMargin, 0, width() - 2 * kPageMargin, height() - kStripHeight), kTextFlags, str);
 }
 
 void textRender::resizeEvent(QResizeEvent *event)

@@ -20,6 +20,8 @@ public:
     static constexpr double kFontSizePhone = 30;
     static constexpr double kStripHeight = 4;
     static constexpr double kStripAlpha = 0.3;
+    // Text glued to the screen's edges is hard to read on a desktop window.
+    static constexpr double kPageMargin = 8;
     static const QColor kInitialBackColor;
 
     explicit textRender(QWidget *parent = nullptr);
