@@ -13,9 +13,11 @@
 #include "catalog/fileInfoCell.h"
 #include "platform/AudioFilePlayer.h"
 #include "platform/Localizer.h"
+#include "platform/BackgroundTask.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/Settings.h"
+#include "platform/StatusBar.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/Idiom.h"
 #include "platform/ui/NavigationBar.h"
@@ -63,6 +65,7 @@ constexpr char kSoundKey[] = "sound";
 constexpr char kSoundOn[] = "on";
 constexpr char kWindowTitle[] = "Marlow";
 constexpr int kOuterBarStyle = 2;
+constexpr int kPhoneStatusBarStyle = 1;
 
 // Entries of Documents that stay where they are when the user's files move to the Wi-Fi disk.
 const char *const kKeptInDocuments[] = {"cpcache", "config.dat", "config.inf", "admob", kCatalogFolder};
@@ -153,14 +156,16 @@ void LanternAppDelegate::buildTabs()
     tabBarController = new platform::TabBarController(window.get());
 
     auto *start = new StartController(this, window.get());
-    // The My Files page's folder: its last one, else (until its list of disks arrives) the
-    // storage the web server serves.
+    // The My Files page's folder: its last one, else its disk rows (from 5.0 on) or the server's
+    // root.
     QString myFiles = database->getValue(kKeyLastPath);
-    if (myFiles.isEmpty())
+    if (myFiles.isEmpty() && !twoDisks())
         myFiles = QFile::decodeName(m_server->rootPath);
     auto *files = new MyFilesPage(myFiles, window.get());
     auto *servers = new ServersPlaceholder(window.get());
     auto *more = new softShowControllerEx(window.get());
+    if (platform::Idiom::current() == platform::Idiom::kPhone)
+        StatusBar::setStyle(kPhoneStatusBarStyle, true);
     m_start = start;
     m_fileManager = files;
     m_servers = servers;
@@ -282,6 +287,7 @@ void LanternAppDelegate::applicationDidEnterBackground()
 {
     if (m_player)
         m_player->pause();
+    BackgroundTask::begin(); // no expiry handler: nothing to cut short on a desktop
 }
 
 void LanternAppDelegate::applicationWillEnterForeground()

@@ -12,6 +12,7 @@ const QString ServersPlaceholder::kIdentifier = QStringLiteral("fileServerSelect
 namespace {
 const QString kServers = QStringLiteral("Servers");
 const QString kTabPicture = QStringLiteral("serverICO.png");
+const QString kPicture = QStringLiteral("serversLater.png");
 const QString kComingLater = QStringLiteral("Remote accounts (WebDAV, Dropbox and others) come in a later version.");
 const QString kNoteName = QStringLiteral("note");
 const QString kPictureName = QStringLiteral("picture");
@@ -29,7 +30,7 @@ ServersPlaceholder::ServersPlaceholder(QWidget *parent) : ViewController(parent)
 
 void ServersPlaceholder::viewDidLoad()
 {
-    auto *picture = new ImageView(Images::resourceImage(kTabPicture), view());
+    auto *picture = new ImageView(Images::resourceImage(kPicture), view());
     picture->setObjectName(kPictureName);
     picture->setContentMode(ImageView::ScaleAspectFit);
     auto *note = new Label(view());

@@ -25,7 +25,7 @@ const QString kAppName = QStringLiteral("Marlow");
 const QString kVersion = QStringLiteral("Version");
 const QString kAboutSection = QStringLiteral("About");
 const QString kLinksSection = QStringLiteral("Links");
-const QString kTagline = QStringLiteral("Your files, over Wi-Fi and on your desk.");
+const QString kTagline = QStringLiteral("Your files, over Wi-Fi.");
 struct Link
 {
     const char *title; // localized key

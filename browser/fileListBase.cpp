@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 #include <QThreadPool>
 
 using namespace platform;
@@ -98,6 +99,8 @@ const char kThumbnailFor[] = "thumbnailFor"; // the path whose thumbnail a pictu
 const QString kTxt = QStringLiteral("txt");
 const QString kTmpFolderPattern = QStringLiteral("%1/tmp/");
 const QString kNoViewerLog = QStringLiteral("openFile: no %1 yet for %2");
+const QString kNoOperationLog = QStringLiteral("%1: not yet");
+const QString kNoOperationText = QStringLiteral("This comes in a later version.");
 const QString kNoViewerText = QStringLiteral("This kind of file cannot be opened yet.");
 
 constexpr double kNeverUsed = 10;          // lastUse at or below: never opened
@@ -108,7 +111,7 @@ constexpr double kKilobyte = 1000;
 constexpr int kLongDateStyle = 3;
 constexpr double kRowHeight = 56;
 constexpr double kGridRowHeightPhone = 96;
-constexpr double kGridRowHeightTablet = 200;
+constexpr double kGridRowHeightTablet = 140; // thumbnails are stored at 90 pixels at most
 constexpr int kSelectBarHeight = 44;
 constexpr int kBannerHeight = 30;
 constexpr int kTabletSpacing = 20;
@@ -143,6 +146,12 @@ QImage quickIcon(const fileInfoCell &item)
 QThreadPool &thumbnailPool()
 {
     static QThreadPool pool;
+    // One core stays with the main thread.
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return true;
+    }();
+    (void)sized;
     return pool;
 }
 
@@ -439,6 +448,12 @@ void fileListBase::viewerMissing(const QString &viewer, const Item &item)
 {
     systemLog(kNoViewerLog.arg(viewer, item->fullPath));
     CVCShowMsg(item->fullName, localizedString(kNoViewerText));
+}
+
+void fileListBase::operationMissing(const QString &operation)
+{
+    systemLog(kNoOperationLog.arg(operation));
+    CVCShowMsg(QString(), localizedString(kNoOperationText));
 }
 
 QStringList fileListBase::user_getAllImages(const QString &folder, const QString &frist) const

@@ -175,19 +175,20 @@ public:
 
     void CVCuser_onButton(const QString &identifier) override;
 
-    // Toolbar commands of the file operations; each later screen fills them in.
-    virtual void onAddFolder() {}
+    // Toolbar commands of the file operations; until they arrive each says so.
+    virtual void onAddFolder() { operationMissing(QStringLiteral("onAddFolder")); }
     virtual void onAddText();
-    virtual void onAddCamera() {}
-    virtual void onAddPhoto() {}
-    virtual void onPaste() {}
-    virtual void onDelete() {}
-    virtual void onSend() {}
-    virtual void onCut() {}
-    virtual void onCopy() {}
-    virtual void onRename() {}
-    virtual void onZip() {}
-    virtual void onAction() {}
+    virtual void onAddCamera() { operationMissing(QStringLiteral("onAddCamera")); }
+    virtual void onAddPhoto() { operationMissing(QStringLiteral("onAddPhoto")); }
+    virtual void onPaste() { operationMissing(QStringLiteral("onPaste")); }
+    virtual void onDelete() { operationMissing(QStringLiteral("onDelete")); }
+    virtual void onSend() { operationMissing(QStringLiteral("onSend")); }
+    virtual void onCut() { operationMissing(QStringLiteral("onCut")); }
+    virtual void onCopy() { operationMissing(QStringLiteral("onCopy")); }
+    virtual void onRename() { operationMissing(QStringLiteral("onRename")); }
+    virtual void onZip() { operationMissing(QStringLiteral("onZip")); }
+    virtual void onAction() { operationMissing(QStringLiteral("onAction")); }
+    void operationMissing(const QString &operation);
     // Whether the clipboard holds a list (Paste enabled).
     virtual bool clipboardHasItems() const { return false; }
     // A list that never edits (the recent files) shows no toolbar.

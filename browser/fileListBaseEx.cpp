@@ -81,7 +81,7 @@ void fileListBaseEx::CVCuser_onMenu(const QString &identifier, const QVariant &)
         systemLog(kUnzipLater.arg(m_curFile->fullPath));
 }
 
-int fileListBaseEx::listLocalFolder()
+int fileListBaseEx::listLocalFolder(bool parentAtTop)
 {
     m_fileList.clear();
     m_title.clear();
@@ -92,7 +92,7 @@ int fileListBaseEx::listLocalFolder()
     if (!dir.exists())
         return 0;
     QList<Item> items;
-    if (!m_folderList.isEmpty()) {
+    if (!m_folderList.isEmpty() || parentAtTop) {
         auto parent = std::make_shared<fileInfoCell>();
         parent->fullPath = parent->fullName = parent->filename = kParentName;
         parent->type = fileInfoCell::kTypeFolder;

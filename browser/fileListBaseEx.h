@@ -19,8 +19,9 @@ public:
     void CVCuser_onMenu(const QString &identifier, const QVariant &data) override;
 
     // Lists the current local folder into the groups (for user_list of local lists): ".." first
-    // when below m_path, reserved entries left out, the kind filter applied.
-    int listLocalFolder();
+    // when below m_path (or always, with parentAtTop), reserved entries left out, the kind
+    // filter applied.
+    int listLocalFolder(bool parentAtTop = false);
 
 private:
     void enterLockedFolder(const Item &item);

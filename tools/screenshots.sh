@@ -43,6 +43,7 @@ shoot() {
       click() { xdotool mousemove \$((X + \$1)) \$((Y + \$2)) click 1; sleep 2; }
       snap '$out/wifi-$4.png'
       click $(($width * 3 / 8)) $(($height - 25))
+      click 100 95
       snap '$out/rows-$4.png'
       click 30 22
       snap '$out/grid-$4.png'

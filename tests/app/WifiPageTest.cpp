@@ -3,11 +3,16 @@
 #include "app/AppLifecycle.h"
 #include "app/LanternAppDelegate.h"
 #include "app/PlayerScreen.h"
+#include "app/ServerNotice.h"
+#include "platform/AudioFilePlayer.h"
+#include "webserver/MsgClass.h"
 #include "app/MyFilesPage.h"
 #include "app/StartController.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/BackgroundTask.h"
 #include "platform/IdleTimer.h"
+#include "platform/StatusBar.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -107,6 +112,22 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
     ASSERT_TRUE(zbar.waitForFinished(kWaitMs));
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), page->m_ipString);
 
+    // My Files has been looked at once: from then on the server's changes list it again.
+    auto *files = dynamic_cast<MyFilesPage *>(delegate->m_fileManager);
+    ASSERT_NE(files, nullptr);
+    tap(delegate->tabBarController->tabButton(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->isViewLoaded() && !files->list_t; }, kWaitMs));
+    // It opens on the two disks; the Wi-Fi disk comes first.
+    ASSERT_EQ(files->shownGroups().size(), 1);
+    ASSERT_EQ(files->shownGroups()[0].size(), 2);
+    EXPECT_EQ(files->shownGroups()[0][0]->fullName, QString("Files uploaded via WiFi"));
+    EXPECT_EQ(files->shownGroups()[0][1]->fullName, QString("Files uploaded via USB"));
+    tap(files->widgetForItem(files->shownGroups()[0][0]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->m_path == QFile::decodeName(server->rootPath).chopped(1) && !files->list_t; }, kWaitMs))
+        << qPrintable(files->m_path);
+    EXPECT_EQ(delegate->database->getValue("lastPath"), files->m_path);
+    tap(delegate->tabBarController->tabButton(0));
+
     // A curl upload: its name and progress show in the navigation bar while it runs.
     const QString upload = scratch.filePath("holiday.bin");
     {
@@ -142,10 +163,8 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->titleLabel() && page->titleLabel()->isVisible(); }, kWaitMs));
     EXPECT_EQ(page->titleLabel()->text(), page->m_ipString);
 
-    // My Files lists the upload; opening it there puts it on the recent list of the Wi-Fi page.
-    auto *files = dynamic_cast<MyFilesPage *>(delegate->m_fileManager);
-    ASSERT_NE(files, nullptr);
-    tap(delegate->tabBarController->tabButton(1));
+    // My Files listed the upload when the server reported it; opening it there puts it on the
+    // recent list of the Wi-Fi page.
     const auto uploaded = [&]() -> fileListBase::Item {
         for (const auto &group : files->shownGroups())
             for (const auto &item : group)
@@ -154,6 +173,7 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
         return nullptr;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return uploaded() != nullptr && !files->list_t; }, kWaitMs));
+    tap(delegate->tabBarController->tabButton(1));
     tap(files->widgetForItem(uploaded()));
     QSignalSpy relisted(page, &fileListBase::listFinished);
     tap(delegate->tabBarController->tabButton(0));
@@ -202,6 +222,7 @@ TEST_F(WifiPageTest, TheTabsComeInOrderWithTitlesAndPictures)
     }
     EXPECT_TRUE(delegate->nav->isNavigationBarHidden());
     EXPECT_EQ(delegate->window->size(), QSize(320, 480));
+    EXPECT_EQ(StatusBar::style(), 1) << "a phone's status bar style";
     EXPECT_EQ(page->navigationItem()->title(), QString("Wi-Fi"));
     EXPECT_FALSE(page->shouldAutorotateToInterfaceOrientation(ViewController::LandscapeLeft));
     EXPECT_TRUE(page->shouldAutorotateToInterfaceOrientation(ViewController::PortraitUpsideDown));
@@ -248,10 +269,12 @@ TEST_F(WifiPageTest, MinimisingIsTheBackgroundAndRestoringAnActivation)
     RecordingPlayer player;
     delegate->m_player = &player;
     const long runs = delegate->runCount;
+    const int tasks = BackgroundTask::begun();
     home.writeFile("Documents/Inbox/handed.txt", "from elsewhere");
     delegate->window->showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lifecycle.inBackground(); }, kWaitMs));
     EXPECT_EQ(player.calls, QStringList({"pause"}));
+    EXPECT_EQ(BackgroundTask::begun(), tasks + 1);
     delegate->window->showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lifecycle.inBackground(); }, kWaitMs));
     EXPECT_EQ(player.calls, QStringList({"pause", "play"}));
@@ -267,4 +290,55 @@ TEST_F(WifiPageTest, TheSoundChoiceComesBackAtTheNextStart)
     next.settingsPath = delegate->settingsPath;
     next.applicationDidFinishLaunching(true);
     EXPECT_EQ(next.m_sound_t, 1);
+}
+
+TEST_F(WifiPageTest, AChangedFileListPlaysTheArrivalSoundWhenTheSoundIsOn)
+{
+    ServerNotice deleted;
+    deleted.msg = kMsgFileDeleted;
+    delegate->deliver(deleted);
+    ASSERT_NE(delegate->m_music, nullptr);
+    EXPECT_TRUE(delegate->m_music->isLoaded());
+    EXPECT_FALSE(delegate->m_music->isPlaying()) << "sound off";
+    delegate->m_sound_t = 1;
+    delegate->deliver(deleted);
+    EXPECT_TRUE(delegate->m_music->isPlaying());
+    delegate->m_music->stop();
+}
+
+TEST(WindowIdiomTest, ATabletWindowIsTheTabletsSize)
+{
+    TempHome home;
+    qputenv("MARLOW_IDIOM", "1");
+    httpServerEx server;
+    LanternAppDelegate delegate(&server);
+    delegate.settingsPath = home.documents() + "/config.dat";
+    delegate.applicationDidFinishLaunching(true);
+    EXPECT_EQ(delegate.window->size(), QSize(768, 1024));
+    EXPECT_EQ(delegate.tabBarController->viewControllers().size(), 4);
+    qunsetenv("MARLOW_IDIOM");
+}
+
+TEST_F(WifiPageTest, MyFilesOpensADiskAndDotDotAtItsTopReturnsToTheDisks)
+{
+    home.writeFile("Documents/letter.txt", "handed over");
+    auto *files = dynamic_cast<MyFilesPage *>(delegate->m_fileManager);
+    ASSERT_NE(files, nullptr);
+    tap(delegate->tabBarController->tabButton(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->shownGroups().size() == 1 && !files->list_t; }, kWaitMs));
+    tap(files->widgetForItem(files->shownGroups()[0][1])); // the USB disk
+    const auto names = [&] {
+        QStringList out;
+        for (const auto &group : files->shownGroups())
+            for (const auto &item : group)
+                out << item->fullName;
+        return out;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names().contains("letter.txt") && !files->list_t; }, kWaitMs));
+    EXPECT_FALSE(names().contains("[QZRV]db")) << "the catalog's folder is never listed";
+    EXPECT_EQ(files->shownGroups()[0][0]->fullPath, QString(".."));
+    tap(files->widgetForItem(files->shownGroups()[0][0]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->m_path.isEmpty() && !files->list_t; }, kWaitMs));
+    EXPECT_EQ(names(), QStringList({"Files uploaded via WiFi", "Files uploaded via USB"}));
+    EXPECT_EQ(delegate->database->getValue("lastPath"), QString(""));
 }

@@ -2,11 +2,16 @@
 // and bar, the row and grid forms and the duration texts, through real widgets and clicks.
 #include "browser/ClickSound.h"
 #include "browser/FileGridCell.h"
+#include "browser/FileRowCell.h"
+#include "platform/ui/ImageView.h"
 #include "browser/StorageList.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -66,6 +71,14 @@ public:
     std::condition_variable open;
     bool released = false;
     std::atomic<int> runs{0};
+};
+// A list whose listing hook fails, with two queue failures waiting to be announced.
+class FailingList : public StorageList
+{
+public:
+    FailingList(const QString &root, QWidget *parent) : StorageList(root, parent) { relistAtViewWillAppear = 0; }
+    int user_list() override { return fail ? 0 : StorageList::user_list(); }
+    bool fail = true;
 };
 } // namespace
 
@@ -354,9 +367,18 @@ TEST_F(FileListTest, RowsShowSizeAndNeverOpenedStatus)
     file("big.bin", QByteArray(1500, 'b'));
     StorageList *list = show();
     listAndWait(list);
-    auto *cell = list->tableView()->cellForRowAtIndexPath({0, 0});
+    auto *cell = qobject_cast<FileRowCell *>(list->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->textLabel()->text(), QString("big.bin"));
+    EXPECT_EQ(cell->sizeLabel()->text(), QString("2 KB"));
+    EXPECT_FALSE(cell->statusView()->image().isNull()) << "never opened";
+
+    // Opened once, with no reading position: no status picture any more.
+    list->shownGroups()[0][0]->used(QStringLiteral(""));
+    listAndWait(list);
+    cell = qobject_cast<FileRowCell *>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->statusView()->image().isNull());
 }
 
 TEST(FileListTexts, DurationsSizesAndImageLists)
@@ -385,4 +407,26 @@ TEST_F(FileListTest, TheImageListStartsWithTheTappedPicture)
     home.writeFile("tmp/y.jpg", "y");
     EXPECT_EQ(list.user_getAllImages(home.path() + "/tmp", home.path() + "/tmp/x.jpg").size(), 1)
         << "below tmp only the tapped picture";
+}
+
+TEST_F(FileListTest, AFailedListingSaysSoAndQueueFailuresShowInTheBanner)
+{
+    file("a.txt");
+    auto *list = show<FailingList>();
+    listAndWait(list);
+    auto *box = qobject_cast<MessageBox *>(Overlay::overlaysOf(window.get()).value(0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), QString("Unable to connect."));
+    EXPECT_TRUE(list->shownGroups().isEmpty());
+    box->dismissWithClickedButtonIndex(0);
+
+    list->fail = false;
+    list->errorFiles = {"one.txt", "two.txt"};
+    listAndWait(list);
+    auto *banner = list->findChild<Button *>(fileListBase::kErrorBanner);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->title(), QString("2 files upload/delete failed."));
+    tap(banner);
+    EXPECT_FALSE(banner->isVisible());
 }
