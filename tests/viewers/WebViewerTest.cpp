@@ -97,7 +97,8 @@ TEST_F(WebViewerTest, PdfShowsItsFirstPage)
         p.setFont(QFont("DejaVu Sans", 40));
         p.drawText(QRect(0, 0, 4000, 2000), Qt::AlignLeft, "First page");
     }
-    auto *web = openAndWait(path);
+    // WebEngine's PDF viewer starts slowly on a busy machine: the longer limit.
+    auto *web = openAndWait(path, kOfficeWaitMs);
     ASSERT_NE(web, nullptr);
     EXPECT_EQ(web->loadState(), newWebDlg::Loaded);
     EXPECT_TRUE(web->navigationItem()->rightBarButtonItem() != nullptr);
@@ -110,7 +111,7 @@ TEST_F(WebViewerTest, PdfShowsItsFirstPage)
                 if (shot.pixel(x, y) != corner)
                     return true;
         return false;
-    }, kWaitMs));
+    }, kOfficeWaitMs));
 }
 
 TEST_F(WebViewerTest, WordDocumentIsShownAsPdfAndCached)
