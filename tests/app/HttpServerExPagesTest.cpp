@@ -7,7 +7,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 namespace {
 
@@ -197,10 +199,16 @@ TEST_F(HttpServerExPages, UploadLandsInThePostingFolderUnderAFreeName)
 
 TEST_F(HttpServerExPages, UploadedTextIsPreparedAsUtf8WithAMark)
 {
-    client().post("/recvfile.html", {{"file1", "note.txt", QByteArray("plain")}});
+    // GB 18030 becomes UTF-8 with the mark; text that is UTF-8 already keeps its bytes.
+    const QString words = QString::fromUtf8("这是一个用于测试上传的中文笔记。").repeated(20);
+    const QByteArray chinese = QStringEncoder("GB18030").encode(words);
+    client().post("/recvfile.html", {{"file1", "note.txt", chinese}, {"file2", "plain.txt", QByteArray("plain")}});
     QFile stored(root + "note.txt");
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), QByteArray("\xEF\xBB\xBFplain"));
+    EXPECT_EQ(stored.readAll(), QByteArray("\xEF\xBB\xBF") + words.toUtf8());
+    QFile plain(root + "plain.txt");
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plain.readAll(), QByteArray("plain"));
 }
 
 TEST_F(HttpServerExPages, UploadedPictureGetsItsThumbnailInTheCatalog)
