@@ -3,6 +3,8 @@
 // script cannot read another local file.
 #include "ViewerTest.h"
 
+#include "platform/ui/NavigationItem.h"
+#include "ui/CustomizeView.h"
 #include "viewers/OfficeConverter.h"
 #include "viewers/newWebDlg.h"
 
@@ -143,4 +145,18 @@ TEST_F(WebViewerTest, WordDocumentIsShownAsPdfAndCached)
     EXPECT_FALSE(again.isRunning());
     ASSERT_TRUE(finished.wait(kWaitMs));
     EXPECT_EQ(finished.first().first().toString(), OfficeConverter::cachedPdfPath(docx));
+}
+
+TEST_F(WebViewerTest, OfficeFileThatCannotBeConvertedSaysSoAndKeepsOpenAs)
+{
+    // Without LibreOffice on the path the conversion fails as for a file it cannot read.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(home.path() + "/no-programs"));
+    auto *web = openAndWait(file("broken.docx", "not a document"));
+    qputenv("PATH", path);
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->loadState(), newWebDlg::Failed);
+    EXPECT_EQ(web->m_customizeView->getContentByIdentifer(newWebDlg::kWaitNote), "This document cannot be shown.");
+    EXPECT_TRUE(web->navigationItem()->leftBarButtonItem()->isEnabled());
+    EXPECT_NE(web->navigationItem()->rightBarButtonItem(), nullptr);
 }
