@@ -24,6 +24,9 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 #include "ui/CustomizeView.h"
+#include "viewers/DlgTextEdit.h"
+#include "viewers/newWebDlg.h"
+#include "viewers/textReaderController.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -359,12 +362,25 @@ int fileListBase::openFile(const Item &item)
     if (donotuse != 1)
         item->used(folderPassword);
     if (item->type == fileInfoCell::kTypeText) {
+        const bool tablet = Idiom::isTablet();
         if (item->externsion.toLower() != kTxt) {
-            viewerMissing(QStringLiteral("web viewer"), item);
+            auto *web = new newWebDlg();
+            web->setNibName(tablet ? newWebDlg::kNibTablet : newWebDlg::kNibPhone);
+            web->navigationItem()->setTitle(item->fullName);
+            web->setTitle(item->fullName);
+            web->m_pathAndFile = item->fullPath;
+            web->m_scales = 1;
+            pushViewer(web);
             return 1;
         }
         item->makeCache();
-        viewerMissing(QStringLiteral("text reader"), item);
+        auto *reader = new textReaderController();
+        reader->setNibName(tablet ? textReaderController::kNibTablet : textReaderController::kNibPhone);
+        reader->m_title = item->fullName;
+        reader->setTitle(item->fullName);
+        reader->navigationItem()->setTitle(item->fullName);
+        reader->m_pathAndFile = item->fullPath;
+        pushViewer(reader);
         return 1;
     }
     if (item->type == fileInfoCell::kTypeImage) {
@@ -372,6 +388,61 @@ int fileListBase::openFile(const Item &item)
         return 1;
     }
     return 0;
+}
+
+NavigationController *fileListBase::viewerStack() const
+{
+    return pustNav ? pustNav.data() : navigationController();
+}
+
+// A viewer made without a parent belongs to the stack it is pushed on, which deletes it when
+// it is popped; with no stack to take it, it goes at once.
+void fileListBase::pushViewer(ViewController *viewer)
+{
+    if (NavigationController *stack = viewerStack())
+        stack->pushViewController(viewer, true);
+    else
+        viewer->deleteLater();
+}
+
+void fileListBase::onAddText()
+{
+    auto *editor = new DlgTextEdit();
+    editor->edit_t = 0;
+    editor->m_path = server.isEmpty() ? getCurPath() : kTmpFolderPattern.arg(Paths::home());
+    if (!editor->m_path.endsWith('/'))
+        editor->m_path += '/';
+    editor->m_file = QStringLiteral("");
+    editor->delegate = this;
+    presentModalViewController(new NavigationController(editor), true);
+}
+
+void fileListBase::editText(const Item &item)
+{
+    auto *editor = new DlgTextEdit();
+    editor->edit_t = 1;
+    editor->m_path = getCurPath();
+    if (!editor->m_path.endsWith('/'))
+        editor->m_path += '/';
+    editor->m_file = item->fullName;
+    editor->delegate = this;
+    presentModalViewController(new NavigationController(editor), true);
+}
+
+void fileListBase::dlgTextEditDone(DlgTextEdit *editor)
+{
+    const QString written = editor->resultName;
+    auto shown = std::make_shared<QMetaObject::Connection>();
+    *shown = connect(this, &fileListBase::listFinished, this, [this, written, shown] {
+        disconnect(*shown);
+        findAndShow(written);
+    });
+    filterByType(kAllKinds); // lists again
+}
+
+void fileListBase::dlgTextEditCancel(DlgTextEdit *editor)
+{
+    Q_UNUSED(editor);
 }
 
 void fileListBase::viewerMissing(const QString &viewer, const Item &item)

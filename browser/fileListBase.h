@@ -3,6 +3,7 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/CustomizeViewController.h"
+#include "viewers/DlgTextEditDelegate.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -19,6 +20,7 @@ class BarButtonItem;
 class Button;
 class Label;
 class NavigationController;
+class ViewController;
 class TableView;
 class TableViewCell;
 class Toolbar;
@@ -30,7 +32,8 @@ class View;
 // tap in edit mode. Subclasses fill the groups in user_list.
 class fileListBase : public CustomizeViewController,
                      public platform::TableViewDataSource,
-                     public platform::TableViewDelegate
+                     public platform::TableViewDelegate,
+                     public DlgTextEditDelegate
 {
     Q_OBJECT
 public:
@@ -119,6 +122,13 @@ public:
     QStringList user_getAllImages(const QString &folder, const QString &frist) const;
     // A kind whose viewer is not there yet: logged and told in a short message.
     void viewerMissing(const QString &viewer, const Item &item);
+    // Where viewers are pushed: pustNav, else this screen's own stack.
+    platform::NavigationController *viewerStack() const;
+    void pushViewer(platform::ViewController *viewer);
+    // The text editor on a ".txt" item of this list (the "editText" command).
+    void editText(const Item &item);
+    void dlgTextEditDone(DlgTextEdit *editor) override;
+    void dlgTextEditCancel(DlgTextEdit *editor) override;
 
     // --- selection ---
     QList<Item> getSelectedFiles() const;
@@ -167,7 +177,7 @@ public:
 
     // Toolbar commands of the file operations; until they arrive each says so.
     virtual void onAddFolder() { operationMissing(QStringLiteral("onAddFolder")); }
-    virtual void onAddText() { operationMissing(QStringLiteral("onAddText")); }
+    virtual void onAddText();
     virtual void onAddCamera() { operationMissing(QStringLiteral("onAddCamera")); }
     virtual void onAddPhoto() { operationMissing(QStringLiteral("onAddPhoto")); }
     virtual void onPaste() { operationMissing(QStringLiteral("onPaste")); }

@@ -21,6 +21,7 @@ const QByteArray kUtf32BeMark("\x00\x00\xFE\xFF", 4);
 const char kUtf16Le[] = "UTF-16LE";
 const char kUtf16Be[] = "UTF-16BE";
 const char kGb18030[] = "GB18030";
+const char kUtf8[] = "UTF-8";
 
 // The whole file is written beside the old one and renamed over it, so a full disk or a crash
 // never leaves the user's text half converted.
@@ -46,7 +47,12 @@ void textFileToUTF8(const char *path)
     const QString file = QString::fromUtf8(path);
 
     QString text;
-    if (TextDecoding::detectingRead(file, &text) && !text.isEmpty()) {
+    QString encoding;
+    if (TextDecoding::detectingRead(file, &text, &encoding) && !text.isEmpty()) {
+        // Already UTF-8, with or without the mark: the reader reads it as it is, and rewriting
+        // would only change a file the user may also use elsewhere.
+        if (encoding == QLatin1String(kUtf8))
+            return;
         QFile in(file);
         const QByteArray current = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
         rewriteAsUtf8(file, text, current);

@@ -11,6 +11,8 @@ PACKAGES=(
   libopenal-dev libminizip-dev zlib1g-dev libtinyxml-dev libplist-dev libuchardet-dev
   qt6-base-dev qt6-webengine-dev qt6-svg-dev qt6-image-formats-plugins librsvg2-bin sqlite3
   libqrencode-dev
+  # office documents shown as PDF
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg fonts-dejavu-core xvfb xauth time
   chromium chromium-driver nodejs

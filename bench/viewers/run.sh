@@ -36,3 +36,7 @@ awk -v a="$engine_cpu" -v b="$ffplay_cpu" 'BEGIN { printf "cpu_ratio_engine_to_f
 awk -v a="$engine_cpu" -v b="$decode_cpu" 'BEGIN { printf "cpu_ratio_engine_to_ffmpeg_decode %.2f\n", a / b }'
 echo "$engine_report" | awk '/frames_decoded/ { d = $2 } /frames_shown/ { s = $2 }
   END { printf "frames_shown_to_decoded %.3f (goal 1.000)\n", s / d }'
+
+# The text reader: a page turn on 2 MB of English and of Chinese against the character rule in
+# the same process, and the first page of a 20 MB text.
+QT_QPA_PLATFORM=offscreen MARLOW_RESOURCES="$build/share/marlow/resources" "$build/bench/marlow-bench-textpager"

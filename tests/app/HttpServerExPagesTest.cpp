@@ -7,7 +7,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 namespace {
 

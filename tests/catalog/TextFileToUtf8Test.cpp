@@ -72,8 +72,9 @@ TEST_F(TextFileToUtf8Test, ConversionTable)
         {"GB 18030 without mark", gbText(), kMark + chinese().toUtf8(), false, false},
         {"UTF-16 little endian", utf16(chinese(), true), kMark + chinese().toUtf8(), false, false},
         {"UTF-16 big endian", utf16("hello", false), kMark + "hello", false, false},
-        {"ASCII gets the mark", "plain words", kMark + "plain words", false, false},
-        {"UTF-8 gets the mark", chinese().toUtf8(), kMark + chinese().toUtf8(), false, false},
+        // Valid UTF-8 keeps its bytes: the reader reads it without the mark.
+        {"ASCII stays", "plain words", "plain words", false, false},
+        {"UTF-8 without mark stays", chinese().toUtf8(), chinese().toUtf8(), false, false},
         {"UTF-8 with mark stays", kMark + "done", kMark + "done", false, false},
         {"empty file stays", "", "", true, false},
         {"broken UTF-8 after the mark stays", kMark + "\xFF\xFE\xFD", kMark + "\xFF\xFE\xFD", true, true},

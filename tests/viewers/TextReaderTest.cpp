@@ -1,0 +1,223 @@
+// The text reader opened from the list: pages as the character rule gives them, taps by
+// thirds and the bars, zoom, the slider, settings and the place kept across openings, and the
+// texts in GB 18030, UTF-16 and UTF-8.
+#include "ViewerTest.h"
+
+#include "platform/TextDecoding.h"
+#include "platform/ui/Slider.h"
+#include "viewers/textReaderController.h"
+#include "viewers/textRender.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+const QByteArray kMark("\xEF\xBB\xBF", 3);
+
+// About 40 pages of English at the phone's size, with one word longer than 16 letters.
+QByteArray englishText()
+{
+    const char *words[] = {"the", "reader", "turns", "pages", "of", "plain", "text", "while", "a",
+                           "person", "keeps", "their", "place", "in", "the", "story", "isn't", "it"};
+    QByteArray out;
+    for (int i = 0; i < 1500; ++i) {
+        out += words[(i * 7) % 18];
+        out += (i % 23 == 22) ? "\n" : " ";
+        if (i == 40)
+            out += "incomprehensibilities ";
+    }
+    return out;
+}
+
+QString chinese()
+{
+    return QString::fromUtf8("这是一个用于测试阅读器的中文文本。").repeated(60);
+}
+} // namespace
+
+class TextReaderTest : public ViewerTest
+{
+protected:
+    TextPager characterRule(textReaderController *reader)
+    {
+        return TextPager(reader->m_content, [reader](qsizetype location, qsizetype length) {
+            return reader->m_textRander->fits(reader->m_content.mid(location, length));
+        });
+    }
+    // The reader with its bars hidden has the whole window; the page is laid out for it.
+    bool settled(textReaderController *reader)
+    {
+        return QTest::qWaitFor([&] {
+            return reader->bar_show == 0 && reader->m_textRander->size() == window->size();
+        }, kWaitMs);
+    }
+    void tapThird(textReaderController *reader, int third) // 0 left, 1 middle, 2 right
+    {
+        QWidget *view = reader->m_textRander;
+        tapAt(view, QPoint(view->width() * (2 * third + 1) / 6, view->height() / 2));
+    }
+};
+
+TEST_F(TextReaderTest, PagesFollowTheCharacterRuleToTheEndAndBack)
+{
+    const QString path = file("story.txt", englishText());
+    auto *reader = open<textReaderController>(path);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(settled(reader));
+    reader->m_curPageRange = {0, 0};
+    reader->nextPage();
+    const TextPager reference = characterRule(reader);
+    EXPECT_EQ(reader->m_curPageRange, reference.nextPageByCharacter({0, 0}));
+
+    QList<TextRange> pages{reader->m_curPageRange};
+    const qsizetype n = reader->m_content.size();
+    while (reader->m_curPageRange.location + reader->m_curPageRange.length < n) {
+        const TextRange before = reader->m_curPageRange;
+        tapThird(reader, 2);
+        ASSERT_EQ(reader->m_curPageRange, reference.nextPageByCharacter(before));
+        const TextRange page = reader->m_curPageRange;
+        ASSERT_GT(page.length, 0u);
+        pages << page;
+        ASSERT_LT(pages.size(), 500);
+    }
+    EXPECT_GT(pages.size(), 3);
+    EXPECT_EQ(reader->m_textRander->Progress, 1.0);
+    // The last page stays the last.
+    const TextRange last = reader->m_curPageRange;
+    tapThird(reader, 2);
+    EXPECT_EQ(reader->m_curPageRange, last);
+
+    while (reader->m_curPageRange.location > 0) {
+        const TextRange before = reader->m_curPageRange;
+        tapThird(reader, 0);
+        ASSERT_EQ(reader->m_curPageRange, reference.backPageByCharacter(before));
+        ASSERT_LT(reader->m_curPageRange.location, before.location);
+    }
+    EXPECT_EQ(reader->m_curPageRange.location, 0u);
+}
+
+TEST_F(TextReaderTest, TapsByThirdsAndBars)
+{
+    auto *reader = open<textReaderController>(file("story.txt", englishText()));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(settled(reader));
+    EXPECT_TRUE(stack->isNavigationBarHidden());
+    const TextRange first = reader->m_curPageRange;
+
+    tapThird(reader, 1); // middle third with the bars hidden: show them
+    EXPECT_EQ(reader->bar_show, 1);
+    EXPECT_EQ(reader->m_textRander->bar_show, 1);
+    EXPECT_FALSE(stack->isNavigationBarHidden());
+    EXPECT_EQ(reader->m_curPageRange, first);
+
+    tapThird(reader, 2); // any tap with the bars shown hides them and turns nothing
+    EXPECT_EQ(reader->bar_show, 0);
+    EXPECT_TRUE(stack->isNavigationBarHidden());
+    EXPECT_EQ(reader->m_curPageRange, first);
+
+    tapThird(reader, 2);
+    EXPECT_GT(reader->m_curPageRange.location, first.location);
+    tapThird(reader, 0);
+    EXPECT_EQ(reader->m_curPageRange.location, 0u);
+}
+
+TEST_F(TextReaderTest, ZoomCyclesBetweenTenAndFifty)
+{
+    auto *reader = open<textReaderController>(file("story.txt", englishText()));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->m_textRander->fontSize, textRender::kFontSizePhone);
+    QList<double> sizes;
+    for (int i = 0; i < 5; ++i) {
+        reader->onZoomPlus();
+        sizes << reader->m_textRander->fontSize;
+    }
+    EXPECT_EQ(sizes, (QList<double>{35, 40, 45, 50, 10}));
+    reader->onZoomLess();
+    EXPECT_EQ(reader->m_textRander->fontSize, 50);
+    EXPECT_EQ(reader->m_textRander->font.pixelSize(), 50);
+}
+
+TEST_F(TextReaderTest, SliderAtFullGoesToTheLastCharactersPage)
+{
+    auto *reader = open<textReaderController>(file("story.txt", englishText()));
+    ASSERT_NE(reader, nullptr);
+    reader->progressSliderMoved(100);
+    EXPECT_EQ(reader->navigationItem()->title(), "100%");
+    reader->progressSliderUp(100);
+    EXPECT_EQ(reader->navigationItem()->title(), "story.txt");
+    const qsizetype n = reader->m_content.size();
+    EXPECT_EQ(reader->m_curPageRange.location, quint32(n - 1));
+    EXPECT_EQ(reader->m_curPageRange.location + reader->m_curPageRange.length, quint32(n));
+}
+
+TEST_F(TextReaderTest, SettingsAndPlaceSurviveARestart)
+{
+    const QString path = file("story.txt", englishText());
+    auto *reader = open<textReaderController>(path);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(settled(reader));
+    reader->onColor3();
+    reader->onInverted();
+    reader->onZoomLess();
+    for (int i = 0; i < 3; ++i)
+        tapThird(reader, 2);
+    const quint32 place = reader->m_curPageRange.location;
+    ASSERT_GT(place, 0u);
+    back();
+
+    reader = open<textReaderController>(path);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->m_textRander->fontSize, 25);
+    EXPECT_EQ(reader->m_textRander->textColor.rgb(), QColor(171, 222, 190).rgb());
+    EXPECT_EQ(reader->m_textRander->backgroundColor().rgb(), QColor(35, 62, 34).rgb());
+    EXPECT_EQ(reader->m_curPageRange.location, place);
+    EXPECT_TRUE(QFile::exists(textRender::configPath()));
+}
+
+TEST_F(TextReaderTest, PlaceBeyondAShortenedTextOpensAtTheLastPage)
+{
+    const QString path = file("story.txt", englishText());
+    fileInfoCell record;
+    record.initWithPath(path);
+    record.load();
+    record.contentPos = "999999";
+    record.contentLen = "999999";
+    record.savePos();
+    auto *reader = open<textReaderController>(path);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(settled(reader));
+    const TextRange page = reader->m_curPageRange;
+    EXPECT_GT(page.length, 0u);
+    EXPECT_EQ(page.location + page.length, quint32(reader->m_content.size()));
+}
+
+TEST_F(TextReaderTest, EncodingsOpenAsTextAndUtf8KeepsItsBytes)
+{
+    const QByteArray gb = QStringEncoder("GB18030").encode(chinese());
+    QByteArray utf16("\xFF\xFE", 2);
+    const QString u16text = chinese();
+    utf16.append(reinterpret_cast<const char *>(u16text.utf16()), u16text.size() * 2);
+    const QByteArray utf8 = chinese().toUtf8();
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QByteArray onDisk;
+    } cases[] = {
+        {"gb.txt", gb, kMark + chinese().toUtf8()},
+        {"utf16.txt", utf16, kMark + chinese().toUtf8()},
+        {"utf8.txt", utf8, utf8},
+    };
+    for (const auto &c : cases) {
+        const QString path = file(c.name, c.bytes);
+        auto *reader = open<textReaderController>(path);
+        ASSERT_NE(reader, nullptr) << c.name;
+        EXPECT_EQ(reader->m_content, chinese()) << c.name;
+        EXPECT_TRUE(chinese().startsWith(reader->m_textRander->str)) << c.name;
+        EXPECT_GT(reader->m_textRander->str.size(), 10) << c.name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.onDisk) << c.name;
+        back();
+    }
+}
