@@ -3,9 +3,10 @@
 #include <QString>
 
 // The storage layout below the home folder, named once.
-constexpr char kCatalogFolderName[] = "[QZRV]db";              // in Documents
-constexpr char kWifiDiskFolder[] = "Library/Caches/MarlowData"; // the Wi-Fi disk
-constexpr char kThumbnailFolderName[] = "cpcache";        // in any folder
+// Inline, so that every file sees one object each: kReservedEntries points at two of them.
+inline constexpr char kCatalogFolderName[] = "[QZRV]db";              // in Documents
+inline constexpr char kWifiDiskFolder[] = "Library/Caches/MarlowData"; // the Wi-Fi disk
+inline constexpr char kThumbnailFolderName[] = "cpcache";              // in any folder
 // Names that hold Marlow's own data in any folder: never listed, migrated or taken from outside.
 inline constexpr const char *kReservedEntries[] = {kThumbnailFolderName, "config.dat", "config.inf",
                                                    "admob", kCatalogFolderName};
