@@ -22,7 +22,9 @@ if [ -n "${SANITIZE_TARGETS:-}" ]; then
 else
   cmake --build "$build" -j "${JOBS:-2}"
 fi
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+# new_delete_type_mismatch=0: Chromium inside Qt WebEngine frees some objects through a base
+# class with sized delete, which ASan reports from code we neither build nor call directly.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:new_delete_type_mismatch=0"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # die_after_fork=0: the media tests start ffmpeg to make their clips.
