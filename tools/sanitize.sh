@@ -30,4 +30,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # die_after_fork=0: the media tests start ffmpeg to make their clips.
 export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
 cd "$build"
-ctest --output-on-failure -j "${JOBS:-2}" -L "unit|media|ui" ${SANITIZE_TESTS:+-R "$SANITIZE_TESTS"}
+# Under ThreadSanitizer the web viewer's tests are left out: Qt WebEngine runs Chromium's own
+# threads (libevent, udev, its IO thread), none of them built with it.
+skip=""
+[ "$kind" = tsan ] && skip="viewers_web_tests"
+ctest --output-on-failure -j "${JOBS:-2}" -L "unit|media|ui" ${SANITIZE_TESTS:+-R "$SANITIZE_TESTS"} ${skip:+-E "$skip"}
