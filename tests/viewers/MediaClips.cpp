@@ -1,10 +1,9 @@
 #include "viewers/MediaClips.h"
 
+#include "support/Ffmpeg.h"
 
 #include <QFile>
 #include <QStringList>
-
-#include <cstdlib>
 
 namespace {
 const QString kPicture = QStringLiteral("testsrc=size=160x120:rate=25:duration=%1");
@@ -13,10 +12,7 @@ const QString kTone = QStringLiteral("sine=frequency=%1:sample_rate=44100:durati
 
 bool MediaClips::ffmpeg(const QStringList &args)
 {
-    QString command = QStringLiteral("ffmpeg -hide_banner -loglevel error -nostdin -y");
-    for (const QString &arg : args)
-        command += QStringLiteral(" '") + arg + '\'';
-    return std::system(command.toLocal8Bit().constData()) == 0;
+    return runFfmpeg(args);
 }
 
 MediaClips &MediaClips::get()

@@ -24,8 +24,6 @@ public:
 
 private:
     MediaClips();
-    // The ffmpeg command through fork and exec: ThreadSanitizer follows a plain fork, but not
-    // the way QProcess starts a child, after which it loses track of the main thread's locks.
     static bool ffmpeg(const QStringList &args);
     QTemporaryDir m_dir;
     bool m_ok = false;
