@@ -139,18 +139,7 @@ void MoviePlayerController::finish()
     m_endTimer->stop();
     if (m_loaded)
         emit timeDidJump(m_engine->atEnd() ? 0 : m_engine->getCurTime());
-    m_closer = std::thread([this] {
-        m_engine->close();
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (navigationController())
-                    navigationController()->dismissModalViewControllerAnimated(true);
-                else
-                    dismissModalViewControllerAnimated(true);
-            },
-            Qt::QueuedConnection);
-    });
+    m_closer = m_engine->closeThenDismiss(this);
 }
 
 void MoviePlayerController::CVCuser_onButton(const QString &identifier)

@@ -461,20 +461,7 @@ void ProPlayerController::closePlayer()
     m_mouseTimer->stop();
     m_engine->unsetCursor();
     leaveFullScreen();
-    // The engine waits for its threads, and the video thread for the main thread.
-    m_closer = std::thread([this] {
-        m_engine->close();
-        m_engineStopped = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (navigationController())
-                    navigationController()->dismissModalViewControllerAnimated(true);
-                else
-                    dismissModalViewControllerAnimated(true);
-            },
-            Qt::QueuedConnection);
-    });
+    m_closer = m_engine->closeThenDismiss(this, &m_engineStopped);
 }
 
 void ProPlayerController::CVCuser_onButton(const QString &id)

@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "ui/CustomizeViewDelegate.h"
 #include "viewers/PacketQueue.h"
 
@@ -818,4 +819,22 @@ void ProPlayerView::close()
     // Nothing of this playback stays behind; the next load starts clean.
     std::lock_guard guard(m_pictureLock);
     m_dec.reset();
+}
+
+std::thread ProPlayerView::closeThenDismiss(platform::ViewController *screen, std::atomic<bool> *stopped)
+{
+    return std::thread([this, screen, stopped] {
+        close();
+        if (stopped)
+            *stopped = true;
+        QMetaObject::invokeMethod(
+            screen,
+            [screen] {
+                if (screen->navigationController())
+                    screen->navigationController()->dismissModalViewControllerAnimated(true);
+                else
+                    screen->dismissModalViewControllerAnimated(true);
+            },
+            Qt::QueuedConnection);
+    });
 }

@@ -18,6 +18,7 @@ class OpenAlStream;
 struct AVPacket;
 namespace platform {
 class ImageView;
+class ViewController;
 }
 
 // The video player engine: demultiplexes and decodes a file with FFmpeg, plays its sound through
@@ -85,6 +86,10 @@ public:
     void setScreenMode(int mode);
     // Stops both threads and the sound, then releases every decoding object. Blocks until done.
     void close();
+    // close() on a thread of its own (the video thread waits for the main thread), then the
+    // screen is dismissed on the main thread; stopped, when given, is set once closed. The
+    // caller joins the thread.
+    std::thread closeThenDismiss(platform::ViewController *screen, std::atomic<bool> *stopped = nullptr);
     void redrawScreen();
     void updateTime(const QString &time);
 
