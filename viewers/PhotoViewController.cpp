@@ -280,21 +280,25 @@ ImageScrollView *PhotoViewController::visiblePage(int index) const
     return nullptr;
 }
 
-// The pages beside the current one are decoded on the worker while the user looks at this
-// one; the pictures of pages further away are dropped.
+// The pages beside the current one, and the second one in the direction of paging, are decoded
+// on the workers while the user looks at this one; the pictures of pages further away are
+// dropped.
 void PhotoViewController::decodeAhead(int current)
 {
     const QSize bounds = frameForPageAtIndex(0).size();
     const qreal ratio = devicePixelRatioF();
+    const int step = current >= m_previousCurrent ? 1 : -1;
+    m_previousCurrent = current;
+    const int ahead[] = {current + step, current - step, current + 2 * step};
     QStringList keep;
-    for (int i = current - 1; i <= current + 1; ++i)
+    for (int i = current - 2; i <= current + 2; ++i)
         if (i >= 0 && i < m_list.size())
             keep << m_list[i];
     for (ImageScrollView *page : visiblePages)
         keep << page->imagePath();
     m_loader->keepOnly(keep);
     m_loader->cancelRequests();
-    for (int i : {current + 1, current - 1}) {
+    for (int i : ahead) {
         if (i < 0 || i >= m_list.size())
             continue;
         const QSize image = m_loader->shownSize(m_list[i]);

@@ -110,4 +110,5 @@ private:
     QPointer<ImageScrollView> m_pressPage;
     int m_wheelAccumulated = 0;
     int m_lastCurrent = -1;
+    int m_previousCurrent = 0; // the current page before the last turn: the direction of paging
 };

@@ -2,9 +2,17 @@
 
 #include "platform/Images.h"
 
+#include <algorithm>
+
+namespace {
+constexpr unsigned kMostWorkers = 2;
+}
+
 PictureLoader::PictureLoader(QObject *parent) : QObject(parent)
 {
-    m_worker = std::thread(&PictureLoader::run, this);
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
+    for (unsigned i = 0; i < workers; ++i)
+        m_workers.emplace_back(&PictureLoader::run, this);
 }
 
 PictureLoader::~PictureLoader()
@@ -15,7 +23,18 @@ PictureLoader::~PictureLoader()
         m_queue.clear();
     }
     m_wake.notify_all();
-    m_worker.join();
+    for (std::thread &worker : m_workers)
+        worker.join();
+}
+
+bool PictureLoader::covers(const Request &running, const QString &path, const QSize &box)
+{
+    return running.path == path && running.box.width() >= box.width() && running.box.height() >= box.height();
+}
+
+bool PictureLoader::runningFor(const QString &path, const QSize &box) const
+{
+    return std::any_of(m_running.cbegin(), m_running.cend(), [&](const Request &r) { return covers(r, path, box); });
 }
 
 QSize PictureLoader::shownSize(const QString &path)
@@ -56,8 +75,8 @@ QImage PictureLoader::picture(const QString &path, const QSize &box)
     if (it != m_cache.constEnd() && covers(*it, box))
         return it->picture;
     ++m_waits;
-    if (m_current.path == path && m_current.box.width() >= box.width() && m_current.box.height() >= box.height()) {
-        m_done.wait(lock, [&] { return m_current.path != path || m_quit; });
+    if (runningFor(path, box)) {
+        m_done.wait(lock, [&] { return !runningFor(path, box) || m_quit; });
         it = m_cache.constFind(path);
         if (it != m_cache.constEnd() && covers(*it, box))
             return it->picture;
@@ -81,7 +100,7 @@ void PictureLoader::request(const QString &path, const QSize &box, bool urgent)
         auto it = m_cache.constFind(path);
         if (it != m_cache.constEnd() && covers(*it, box))
             return;
-        if (m_current.path == path && m_current.box.width() >= box.width() && m_current.box.height() >= box.height())
+        if (runningFor(path, box))
             return;
         for (auto q = m_queue.begin(); q != m_queue.end(); ++q) {
             if (q->path == path) {
@@ -117,7 +136,7 @@ void PictureLoader::keepOnly(const QStringList &paths)
 bool PictureLoader::idle() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_queue.empty() && m_current.path.isEmpty();
+    return m_queue.empty() && m_running.isEmpty();
 }
 
 void PictureLoader::run()
@@ -127,9 +146,9 @@ void PictureLoader::run()
         m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
         if (m_quit)
             return;
-        m_current = m_queue.front();
+        const Request job = m_queue.front();
         m_queue.pop_front();
-        const Request job = m_current;
+        m_running.append(job);
         lock.unlock();
         const QImage image = decode(job.path, job.box);
         lock.lock();
@@ -139,7 +158,12 @@ void PictureLoader::run()
             entry.box = job.box;
             entry.failed = image.isNull();
         }
-        m_current = Request();
+        for (qsizetype i = 0; i < m_running.size(); ++i) {
+            if (m_running[i].path == job.path && m_running[i].box == job.box) {
+                m_running.removeAt(i);
+                break;
+            }
+        }
         m_done.notify_all();
         QMetaObject::invokeMethod(this, [this, path = job.path] { emit pictureReady(path); }, Qt::QueuedConnection);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -11,17 +12,18 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The image viewer's pictures: each file decoded once, at the size it is shown at (scaled while
 // decoding), and kept while its page is near; the pages beside the current one are decoded
-// ahead on a worker thread so that paging finds them ready. Called on the main thread; the
-// worker's results arrive there as pictureReady.
+// ahead on worker threads (two where the machine has two cores) so that paging finds them
+// ready. Called on the main thread; the workers' results arrive there as pictureReady.
 class PictureLoader : public QObject
 {
     Q_OBJECT
 public:
     explicit PictureLoader(QObject *parent = nullptr);
-    ~PictureLoader() override; // stops the worker and waits for it
+    ~PictureLoader() override; // stops the workers and waits for them
 
     // The file's size as shown (EXIF orientation applied), from its header; remembered.
     QSize shownSize(const QString &path);
@@ -38,7 +40,7 @@ public:
     void cancelRequests();
     // Drops the pictures of every other file.
     void keepOnly(const QStringList &paths);
-    // True while the worker has nothing to do.
+    // True while the workers have nothing to do.
     bool idle() const;
     int waits() const { return m_waits; }
 
@@ -59,6 +61,8 @@ private:
     };
 
     static bool covers(const Entry &entry, const QSize &box);
+    static bool covers(const Request &running, const QString &path, const QSize &box);
+    bool runningFor(const QString &path, const QSize &box) const;
     QImage decode(const QString &path, const QSize &box);
     void run();
 
@@ -71,7 +75,7 @@ private:
     std::condition_variable m_done;
     QHash<QString, Entry> m_cache;
     std::deque<Request> m_queue;
-    Request m_current; // what the worker decodes now; empty path when nothing
+    QList<Request> m_running; // what the workers decode now
     bool m_quit = false;
-    std::thread m_worker;
+    std::vector<std::thread> m_workers;
 };
