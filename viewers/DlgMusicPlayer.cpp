@@ -56,6 +56,7 @@ const QColor kDimText(170, 170, 180);
 constexpr float kFullVolume = 1.0f;
 // Layout, in points.
 constexpr double kMargin = 20;
+constexpr double kMostCover = 480; // a tablet's cover stays a cover, not a wall
 constexpr double kPlaySide = 64;
 constexpr double kButtonSide = 44;
 constexpr double kModeSide = 36;
@@ -241,7 +242,7 @@ void DlgMusicPlayer::layoutControls()
     m_artist->setGeometry(QRectF(kMargin, y, inner, kLineHeight).toRect());
     y -= kTitleHeight + 2;
     m_songTitle->setGeometry(QRectF(kMargin, y, inner, kTitleHeight).toRect());
-    const double coverSide = std::max(0.0, std::min(inner, y - 2 * kMargin));
+    const double coverSide = std::max(0.0, std::min({inner, y - 2 * kMargin, kMostCover}));
     m_cover->setGeometry(centred(cx, kMargin + (y - kMargin) / 2, coverSide));
 }
 

@@ -55,6 +55,7 @@ const QString kSentLog = QStringLiteral("%1 to %2");
 constexpr QSize kTitleViewTablet(680, 40);
 constexpr QSize kTitleViewPhone(280, 40);
 constexpr int kTitleFontSize = 14;
+constexpr int kBarSideRoom = 90; // a bar button and its margins
 constexpr int kNoteFontSize = 12;
 constexpr double kHideSpeed = 0.3;
 constexpr double kShowSpeed = 0.5;
@@ -132,7 +133,10 @@ void PhotoViewController::viewDidLoad()
 
 void PhotoViewController::buildTitleView()
 {
-    const QSize size = Idiom::isTablet() ? kTitleViewTablet : kTitleViewPhone;
+    // The title view shares the bar with the back and action buttons: on a narrow window it
+    // takes only the room between them, so that the name is cut in the middle, not at its end.
+    QSize size = Idiom::isTablet() ? kTitleViewTablet : kTitleViewPhone;
+    size.setWidth(std::min(size.width(), Idiom::screenSize().width() - 2 * kBarSideRoom));
     auto *titleView = new CustomizeView();
     titleView->resize(size);
     titleView->setBackgroundColor(Qt::transparent);
