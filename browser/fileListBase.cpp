@@ -25,6 +25,7 @@
 #include "platform/ui/View.h"
 #include "ui/CustomizeView.h"
 #include "viewers/DlgTextEdit.h"
+#include "viewers/PhotoViewController.h"
 #include "viewers/newWebDlg.h"
 #include "viewers/textReaderController.h"
 
@@ -384,7 +385,11 @@ int fileListBase::openFile(const Item &item)
         return 1;
     }
     if (item->type == fileInfoCell::kTypeImage) {
-        viewerMissing(QStringLiteral("image viewer"), item);
+        auto *photos = new PhotoViewController();
+        photos->setNibName(Idiom::isTablet() ? PhotoViewController::kNibTablet : PhotoViewController::kNibPhone);
+        photos->m_path = item->path;
+        photos->m_list = user_getAllImages(item->path, item->fullPath);
+        pushViewer(photos);
         return 1;
     }
     return 0;

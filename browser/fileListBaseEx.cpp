@@ -6,10 +6,13 @@
 #include "platform/SystemLog.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "viewers/DlgMusicPlayer.h"
 #include "viewers/MoviePlayerController.h"
 #include "viewers/ProPlayerController.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 const QString fileListBaseEx::kFolderPassword = QStringLiteral("folderPassword");
 const QString fileListBaseEx::kUnzip = QStringLiteral("unzip");
@@ -59,7 +62,7 @@ int fileListBaseEx::openFile(const Item &item)
         item->contentPos = kPositionStarted;
         item->contentLen = kPositionStarted;
         item->savePos();
-        viewerMissing(QStringLiteral("music player"), item);
+        openMusic(item);
         return 1;
     }
     if (item->type == fileInfoCell::kTypeVideo) {
@@ -75,6 +78,24 @@ int fileListBaseEx::openFile(const Item &item)
         return 1;
     }
     return 0;
+}
+
+void fileListBaseEx::openMusic(const Item &item)
+{
+    auto *player = new DlgMusicPlayer();
+    player->setNibName(DlgMusicPlayer::kNib);
+    player->m_path = item->path;
+    player->m_file = item->fullName;
+    for (const Group &group : shownGroups()) {
+        if (std::none_of(group.cbegin(), group.cend(), [&](const Item &i) { return i->fullPath == item->fullPath; }))
+            continue;
+        for (const Item &i : group)
+            if (i->type == fileInfoCell::kTypeAudio)
+                player->m_fileList << i->fullName;
+    }
+    if (player->m_fileList.isEmpty())
+        player->m_fileList << item->fullName;
+    pushViewer(player);
 }
 
 void fileListBaseEx::openVideo(const Item &item)

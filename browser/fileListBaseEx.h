@@ -39,6 +39,7 @@ protected:
 
 private:
     void enterLockedFolder(const Item &item);
+    void openMusic(const Item &item);
     void openVideo(const Item &item);
     void playNatively(const Item &item);
     void releaseMoviePlayer();

@@ -43,6 +43,38 @@ QImage readFile(const QString &path)
     return reader.read();
 }
 
+namespace {
+bool turnsSideways(QImageIOHandler::Transformations t)
+{
+    return t & QImageIOHandler::TransformationRotate90;
+}
+} // namespace
+
+QSize shownSize(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (!stored.isValid())
+        return QSize();
+    return turnsSideways(reader.transformation()) ? stored.transposed() : stored;
+}
+
+QImage readFileScaled(const QString &path, const QSize &size)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && !size.isEmpty()) {
+        // The reader scales before it turns the picture upright: the size asked for is the
+        // stored one.
+        const QSize wanted = turnsSideways(reader.transformation()) ? size.transposed() : size;
+        if (wanted.width() < stored.width() || wanted.height() < stored.height())
+            reader.setScaledSize(stored.scaled(wanted, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    return reader.read();
+}
+
 QImage resourceImage(const QString &name)
 {
     const QString p = Paths::resource(name);

@@ -18,6 +18,8 @@ PACKAGES=(
   chromium chromium-driver nodejs
   apache2 rclone nginx libnginx-mod-http-dav-ext wrk socat curl procps
   zbar-tools desktop-file-utils
+  # MPRIS tests on a private session bus (dbus-run-session, dbus-send)
+  dbus dbus-bin
   # the window's screenshots (tools/screenshots.sh)
   imagemagick xdotool
   # fuzzing (make fuzz): clang with libFuzzer and the sanitizer runtimes

@@ -40,3 +40,12 @@ echo "$engine_report" | awk '/frames_decoded/ { d = $2 } /frames_shown/ { s = $2
 # The text reader: a page turn on 2 MB of English and of Chinese against the character rule in
 # the same process, and the first page of a 20 MB text.
 QT_QPA_PLATFORM=offscreen MARLOW_RESOURCES="$build/share/marlow/resources" "$build/bench/marlow-bench-textpager"
+
+# The image viewer: 50 generated 24-megapixel photos (6000 x 4000 JPEG with grain), paged in a
+# tablet window against QImageReader decoding them at the page's size in a plain loop.
+photos="$work/photos"
+mkdir -p "$photos"
+ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=6000x4000:rate=1 \
+  -vf noise=alls=10:allf=t -frames:v 50 -q:v 3 "$photos/photo%02d.jpg"
+QT_QPA_PLATFORM=offscreen MARLOW_RESOURCES="$build/share/marlow/resources" "$build/bench/marlow-bench-photos" "$photos"
+rm -rf "$photos"
