@@ -617,7 +617,8 @@ void ProPlayerView::videoPlay()
         PacketQueue::Entry entry;
         if (!clockRuns() || pause_t || !m_dec->queue.take(&entry)) {
             // At the end of the input the decoder still holds its delayed pictures.
-            if (m_inputEnded && !m_videoDrained && clockRuns() && !pause_t && m_dec->queue.count() == 0) {
+            if (m_dec->videoCodec && m_inputEnded && !m_videoDrained && clockRuns() && !pause_t
+                && m_dec->queue.count() == 0) {
                 showDecodedFrames(nullptr);
                 m_videoDrained = true;
             }

@@ -1,6 +1,7 @@
 // The video engine on real clips made by ffmpeg, its sound on OpenAL Soft's null backend.
 #include "viewers/ProPlayerView.h"
 
+#include "support/Ffmpeg.h"
 #include "support/TempHome.h"
 #include "ui/CustomizeViewDelegate.h"
 #include "platform/ui/ImageView.h"
@@ -231,6 +232,20 @@ TEST_F(ProPlayerViewTest, TruncatedFilePlaysWhatItHasAndEnds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->atEnd(); }, 30000));
     EXPECT_GT(engine->framesShown(), 10);
     EXPECT_GT(engine->videoTime, 2.0);
+}
+
+TEST_F(ProPlayerViewTest, SoundWithoutPicturesPlaysToItsEnd)
+{
+    // The video thread has no decoder to drain then (this crashed at the end of the input).
+    const QString tone = home.documents() + "/tone.mp3";
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1", tone}));
+    ASSERT_TRUE(engine->load(tone, 0));
+    EXPECT_EQ(engine->outputWidth, 0);
+    engine->play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->atEnd(); }, kWaitMs));
+    QTest::qWait(200);
+    engine->close();
+    EXPECT_FALSE(engine->dRun || engine->vRun);
 }
 
 TEST_F(ProPlayerViewTest, CloseLeavesNoThreadRunning)
