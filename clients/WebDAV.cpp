@@ -255,6 +255,9 @@ void WebDAV::uploadFile(const Item &item, const QString &destination)
     // The body streams from the file: a large video is never held in memory.
     QNetworkRequest request = makeRequest(url, 0);
     request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    if (m_basic)
+        request.setRawHeader("Authorization", "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64());
     QNetworkReply *reply = m_manager->put(request, file.get());
     m_uploads.insert(reply, file);
     start(reply, kUploadFile, item);
@@ -270,6 +273,8 @@ void WebDAV::onAuthentication(QNetworkReply *reply, QAuthenticator *authenticato
     if (answered > 0 || password.isEmpty())
         return;
     ++answered;
+    if (reply->rawHeader("WWW-Authenticate").trimmed().toLower().startsWith("basic"))
+        m_basic = true;
     authenticator->setUser(username);
     authenticator->setPassword(password);
 }
