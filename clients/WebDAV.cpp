@@ -56,6 +56,7 @@ constexpr int kCreated = 201;
 constexpr int kNoContent = 204;
 constexpr int kUnauthorized = 401;
 constexpr int kResultCapacity = 30;
+constexpr qint64 kDownloadBuffer = 4 << 20;
 
 int statusOf(QNetworkReply *reply)
 {
@@ -223,6 +224,8 @@ void WebDAV::downloadFile(const Item &item, const QString &localPath)
         return;
     }
     QNetworkReply *reply = m_manager->get(makeRequest(url, globalTimeout));
+    // Bytes wait in the network thread, not here, when the disk is slower than the network.
+    reply->setReadBufferSize(kDownloadBuffer);
     m_downloads.insert(reply, file);
     start(reply, kDownloadFile, item);
     setDestPath(localPath, reply);

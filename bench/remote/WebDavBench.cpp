@@ -122,6 +122,7 @@ int main(int argc, char **argv)
     auto local = std::make_shared<fileInfoCell>();
     local->initWithPath(big);
     const double upMarlow = run(client, recorder, [&] { client.uploadFile(local, QStringLiteral("/marlow.bin")); });
+    const double peakUp = peakMiB();
     const double upCurl = shell(QStringLiteral("curl -sf -u %1 -T '%2' '%3/curl.bin'").arg(auth, big, base));
     auto remote = std::make_shared<fileInfoCell>();
     remote->initWithServer(QStringLiteral("webdev"), QStringLiteral("/marlow.bin"));
@@ -141,7 +142,8 @@ int main(int argc, char **argv)
                 upMarlow / upCurl);
     std::printf("download 1 GiB: Marlow %.2f s, curl GET %.2f s, ratio %.2f (goal <= 1.2)%s\n", downMarlow,
                 downCurl, downMarlow / downCurl, intact ? "" : " FILE NOT INTACT");
-    std::printf("peak memory: %.0f MiB (%.0f MiB before the transfers; goal < 150 MiB)\n", peak, baseline);
+    std::printf("peak memory: %.0f MiB after the upload, %.0f MiB after the download (%.0f MiB before; goal < 150 MiB)\n",
+                peakUp, peak, baseline);
 
     // A folder of 5,000 entries.
     dav.mkdir(QStringLiteral("many"));
