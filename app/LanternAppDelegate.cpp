@@ -2,7 +2,8 @@
 
 #include "app/ListPage.h"
 #include "app/MyFilesPage.h"
-#include "app/ServersPlaceholder.h"
+#include "clients/RegisterClients.h"
+#include "remote/fileServerSelect.h"
 #include "app/StartController.h"
 #include "app/softShowControllerEx.h"
 #include "app/ServerNotice.h"
@@ -159,7 +160,8 @@ void LanternAppDelegate::buildTabs()
     if (myFiles.isEmpty() && !Paths::twoDisks())
         myFiles = QFile::decodeName(m_server->rootPath);
     auto *files = new MyFilesPage(myFiles, window.get());
-    auto *servers = new ServersPlaceholder(window.get());
+    registerClients();
+    auto *servers = new fileServerSelect(window.get());
     auto *more = new softShowControllerEx(window.get());
     if (platform::Idiom::current() == platform::Idiom::kPhone)
         StatusBar::setStyle(kPhoneStatusBarStyle, true);
@@ -175,6 +177,7 @@ void LanternAppDelegate::buildTabs()
         stacks.append(stack);
     }
     files->pustNav = qobject_cast<platform::NavigationController *>(stacks[1]);
+    servers->pustNav = qobject_cast<platform::NavigationController *>(stacks[2]);
     tabBarController->setViewControllers(stacks);
     tabBarController->setDelegate(this);
     nav = new platform::NavigationController(tabBarController, window.get());
@@ -258,6 +261,8 @@ void LanternAppDelegate::applicationDidBecomeActive()
     systemLog(QStringLiteral("applicationDidBecomeActive"));
     takeInInbox();
     countRun();
+    if (auto *servers = qobject_cast<fileServerSelect *>(m_servers.data()))
+        servers->serverRelist();
 }
 
 void LanternAppDelegate::takeInInbox()

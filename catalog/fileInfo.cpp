@@ -437,6 +437,15 @@ void fileInfo::serverAdd(const serverInfoCell &record)
     CATALOG_WRITE(stmt);
 }
 
+void fileInfo::serverSave(const serverInfoCell &record)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (testServer(record))
+        serverUpdate(record);
+    else
+        serverAdd(record);
+}
+
 void fileInfo::serverUpdate(const serverInfoCell &record)
 {
     SqliteStatement stmt(database.get(),

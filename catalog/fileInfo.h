@@ -61,6 +61,9 @@ public:
     // --- accounts (server) ---
     int testServer(const serverInfoCell &record);
     void serverAdd(const serverInfoCell &record);
+    // Updates the account of the same kind and user name, or adds it: one step against other
+    // threads, so two logins saving one new account leave one row.
+    void serverSave(const serverInfoCell &record);
     void serverUpdate(const serverInfoCell &record);
     void serverRemove(const serverInfoCell &record);
     void serverUsed(const serverInfoCell &record);

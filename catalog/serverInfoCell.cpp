@@ -4,13 +4,8 @@
 
 void serverInfoCell::save()
 {
-    fileInfo *catalog = fileInfo::instance();
-    if (!catalog)
-        return;
-    if (catalog->testServer(*this))
-        catalog->serverUpdate(*this);
-    else
-        catalog->serverAdd(*this);
+    if (fileInfo *catalog = fileInfo::instance())
+        catalog->serverSave(*this);
 }
 
 void serverInfoCell::deleteThis()

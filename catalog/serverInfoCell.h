@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 // One remote account as the catalog stores it. The remote-servers screens add the account's
@@ -23,6 +25,10 @@ public:
     int autosync = 0;
     int type = 0;
     QString tag;
+    // The account's browser and its row in the server list, made by the remote-servers screens;
+    // the list screen owns both and the record points at them.
+    QPointer<QObject> con;
+    QPointer<QObject> cell;
 
     // Update the stored account of the same kind and user name, or insert it.
     void save();

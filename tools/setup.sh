@@ -16,7 +16,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg fonts-dejavu-core xvfb xauth time
   chromium chromium-driver nodejs
-  apache2 rclone nginx libnginx-mod-http-dav-ext wrk socat curl procps
+  apache2 apache2-utils rclone openssl libxml2-utils nginx libnginx-mod-http-dav-ext wrk socat curl procps
   zbar-tools desktop-file-utils
   # MPRIS tests on a private session bus (dbus-run-session, dbus-send)
   dbus dbus-bin

@@ -2,6 +2,9 @@
 
 #include "catalog/serverInfoCell.h"
 
+#include <barrier>
+#include <thread>
+
 TEST_F(CatalogTest, PlainAccountStoresOnlyTheEncipheredPassword)
 {
     serverInfoCell record;
@@ -119,4 +122,29 @@ TEST(Cipher, AlphabetComesFromTheSettingAndBadOnesFallBack)
     qputenv("MARLOW_CIPHER_ALPHABET", "abc");
     EXPECT_EQ(EncryptionClass().dest, EncryptionClass::kDefaultCipherAlphabet);
     qunsetenv("MARLOW_CIPHER_ALPHABET");
+}
+
+// Login threads saving the same new account at once leave one row, account after account.
+TEST_F(CatalogTest, ThreadsSavingOneNewAccountLeaveOneRow)
+{
+    constexpr int kAccounts = 200;
+    constexpr int kThreads = 8;
+    std::barrier start(kThreads);
+    auto saver = [&start] {
+        for (int i = 0; i < kAccounts; ++i) {
+            serverInfoCell record;
+            record.server = "webdav";
+            record.username = QStringLiteral("user%1").arg(i);
+            record.password = "pw";
+            start.arrive_and_wait();
+            record.save();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(saver);
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(count("SELECT count(*) FROM server"), kAccounts);
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT username FROM server GROUP BY server, username)"), kAccounts);
 }

@@ -1,0 +1,540 @@
+#include "clients/WebDAV.h"
+
+#include "catalog/fileInfoCell.h"
+#include "clients/XmlCursor.h"
+#include "platform/Localizer.h"
+#include "platform/Settings.h"
+#include "platform/SystemLog.h"
+
+#include <QAuthenticator>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStringDecoder>
+#include <QTimeZone>
+
+const QString WebDAV::kListDir = QStringLiteral("listDir");
+const QString WebDAV::kMakeDir = QStringLiteral("makeDir");
+const QString WebDAV::kUploadFile = QStringLiteral("uploadFile");
+const QString WebDAV::kDownloadFile = QStringLiteral("downloadFile");
+const QString WebDAV::kDeleteFile = QStringLiteral("deleteFile");
+const QString WebDAV::kMakeDirFailed = QStringLiteral("Failed to create directory");
+const QString WebDAV::kUploadFailed = QStringLiteral("Failed to upload data");
+const QString WebDAV::kListFailed = QStringLiteral("Failed to get data from listDir");
+const QString WebDAV::kPathEmpty = QStringLiteral("Path length is zero");
+const QString WebDAV::kPathNoSlash = QStringLiteral("Path must end with a /");
+const QString WebDAV::kBadUrl = QStringLiteral("Failed to create URL, maybe the filename is invalid?");
+const QString WebDAV::kNoDestination = QStringLiteral("The destination path is missing");
+const QString WebDAV::kNoFile = QStringLiteral("That file does not exist");
+const QString WebDAV::kUnreadable = QStringLiteral("Failed reading in file");
+const QString WebDAV::kDownloadFailed = QStringLiteral("Failed to download data");
+const QString WebDAV::kCertificateRefused = QStringLiteral("The server's certificate could not be verified: %1");
+const QString WebDAV::kAuthenticationFailed = QStringLiteral("The server refused the user name or password: %1");
+const QString WebDAV::kTrustedCertificates = QStringLiteral("trustedCertificates");
+const QByteArray WebDAV::kPropfindBody = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<D:propfind xmlns:D=\"DAV:\"><D:allprop/></D:propfind>");
+
+namespace {
+const QString kDav = QStringLiteral("DAV:");
+const QString kSlash = QStringLiteral("/");
+const QByteArray kPropfind = QByteArrayLiteral("PROPFIND");
+const QByteArray kMkcol = QByteArrayLiteral("MKCOL");
+const QByteArray kDepth = QByteArrayLiteral("Depth");
+const QByteArray kDepthOne = QByteArrayLiteral("1");
+const QString kXmlType = QStringLiteral("application/xml");
+const QString kListFile = QStringLiteral("%1/list.xml");
+constexpr int kMultiStatus = 207;
+constexpr int kCreated = 201;
+constexpr int kNoContent = 204;
+constexpr int kUnauthorized = 401;
+constexpr int kResultCapacity = 30;
+constexpr qint64 kDownloadBuffer = 4 << 20;
+
+int statusOf(QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QString statusLine(QNetworkReply *reply)
+{
+    return QStringLiteral("%1 %2").arg(statusOf(reply)).arg(
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+// A name from the server is kept only when it is one plain entry of the listed folder.
+bool acceptableName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(kSlash))
+        return false;
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+// Extra authorities from the setting, on top of the system's.
+QSslConfiguration makeSslConfiguration()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    const QString pem = Settings::value(WebDAV::kTrustedCertificates);
+    if (!pem.isEmpty()) {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(pem, QSsl::Pem);
+        if (extra.isEmpty())
+            systemLogf("WebDAV: no certificate in %s", qPrintable(pem));
+        config.addCaCertificates(extra);
+    }
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return config;
+}
+} // namespace
+
+WebDAV::WebDAV(const QString &user, const QString &pass, QObject *parent)
+    : netWebClientOBJC(parent),
+      username(user),
+      password(pass),
+      m_manager(new QNetworkAccessManager(this)),
+      m_ssl(new QSslConfiguration(makeSslConfiguration()))
+{
+    connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &WebDAV::onAuthentication);
+}
+
+WebDAV::~WebDAV()
+{
+    for (const auto &file : std::as_const(m_downloads))
+        file->cancelWriting();
+    delete m_ssl;
+}
+
+void WebDAV::setDefaultPath(const QString &path)
+{
+    m_tempPath = path;
+    QDir().mkpath(path);
+}
+
+QString WebDAV::buildURL() const
+{
+    return kURLTemplate + username;
+}
+
+QUrl WebDAV::makeURL(const QString &text)
+{
+    if (text.isEmpty())
+        return QUrl();
+    const QByteArray escaped = QUrl::toPercentEncoding(text, QByteArrayLiteral("/:"));
+    QUrl url = QUrl::fromEncoded(escaped, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return QUrl();
+    return url;
+}
+
+QNetworkRequest WebDAV::makeRequest(const QUrl &url, int timeoutSeconds) const
+{
+    QNetworkRequest request(url);
+    request.setSslConfiguration(*m_ssl);
+    if (timeoutSeconds > 0)
+        request.setTransferTimeout(timeoutSeconds * 1000);
+    // Redirects would carry the credentials elsewhere; WebDAV servers do not need them.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+QNetworkReply *WebDAV::start(QNetworkReply *reply, const QString &note, const Item &item)
+{
+    conAdd(reply, note, item);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReadyRead(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    return reply;
+}
+
+// --- operations ---
+
+void WebDAV::listDir(const QString &path)
+{
+    if (path.isEmpty()) {
+        if (delegate)
+            delegate->listDirFailed(localizedString(kPathEmpty));
+        return;
+    }
+    if (!path.endsWith(kSlash)) {
+        if (delegate)
+            delegate->listDirFailed(localizedString(kPathNoSlash));
+        return;
+    }
+    const QUrl url = makeURL(buildURL() + path);
+    if (!url.isValid()) {
+        if (delegate)
+            delegate->listDirFailed(localizedString(kBadUrl));
+        return;
+    }
+    curPath = path;
+    QNetworkRequest request = makeRequest(url, globalTimeout);
+    request.setRawHeader(kDepth, kDepthOne);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, kXmlType);
+    start(m_manager->sendCustomRequest(request, kPropfind, kPropfindBody), kListDir);
+}
+
+void WebDAV::makeDir(const QString &path)
+{
+    const QUrl url = makeURL(buildURL() + path);
+    if (!url.isValid()) {
+        if (delegate)
+            delegate->makeDirFailed(localizedString(kBadUrl));
+        return;
+    }
+    start(m_manager->sendCustomRequest(makeRequest(url, globalTimeout), kMkcol), kMakeDir);
+}
+
+void WebDAV::deleteFile(const Item &item)
+{
+    const QUrl url = makeURL(buildURL() + item->fullPath);
+    if (!url.isValid()) {
+        if (delegate)
+            delegate->deleteFileFailed(item, localizedString(kBadUrl));
+        return;
+    }
+    start(m_manager->deleteResource(makeRequest(url, globalTimeout)), kDeleteFile, item);
+}
+
+void WebDAV::downloadFile(const Item &item, const QString &localPath)
+{
+    const QUrl url = makeURL(buildURL() + item->fullPath);
+    if (!url.isValid()) {
+        if (delegate)
+            delegate->downloadFileFailed(item, localPath, localizedString(kBadUrl));
+        return;
+    }
+    // The body goes to a temporary file beside the target, renamed to it only when complete.
+    auto file = std::make_shared<QSaveFile>(localPath);
+    if (!file->open(QIODevice::WriteOnly)) {
+        if (delegate)
+            delegate->downloadFileFailed(item, localPath, file->errorString());
+        return;
+    }
+    QNetworkReply *reply = m_manager->get(makeRequest(url, globalTimeout));
+    // Bytes wait in the network thread, not here, when the disk is slower than the network.
+    reply->setReadBufferSize(kDownloadBuffer);
+    m_downloads.insert(reply, file);
+    start(reply, kDownloadFile, item);
+    setDestPath(localPath, reply);
+}
+
+void WebDAV::uploadFile(const Item &item, const QString &destination)
+{
+    if (destination.isEmpty()) {
+        if (delegate)
+            delegate->uploadFileFailed(item, localizedString(kNoDestination));
+        return;
+    }
+    if (!QFileInfo(item->fullPath).isFile()) {
+        if (delegate)
+            delegate->uploadFileFailed(item, localizedString(kNoFile));
+        return;
+    }
+    auto file = std::make_shared<QFile>(item->fullPath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        if (delegate)
+            delegate->uploadFileFailed(item, localizedString(kUnreadable));
+        return;
+    }
+    const QUrl url = makeURL(buildURL() + destination);
+    if (!url.isValid()) {
+        if (delegate)
+            delegate->uploadFileFailed(item, localizedString(kBadUrl));
+        return;
+    }
+    // The body streams from the file: a large video is never held in memory.
+    QNetworkRequest request = makeRequest(url, 0);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    if (m_basic)
+        request.setRawHeader("Authorization", "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64());
+    QNetworkReply *reply = m_manager->put(request, file.get());
+    m_uploads.insert(reply, file);
+    start(reply, kUploadFile, item);
+    setDestPath(destination, reply);
+}
+
+// --- answers ---
+
+void WebDAV::onAuthentication(QNetworkReply *reply, QAuthenticator *authenticator)
+{
+    // Left unanswered, the request fails with the server's 401: a wrong password is tried once.
+    int &answered = m_challenges[reply];
+    if (answered > 0 || password.isEmpty())
+        return;
+    ++answered;
+    if (reply->rawHeader("WWW-Authenticate").trimmed().toLower().startsWith("basic"))
+        m_basic = true;
+    authenticator->setUser(username);
+    authenticator->setPassword(password);
+}
+
+void WebDAV::onReadyRead(QNetworkReply *reply)
+{
+    if (getNoteByCon(reply) != kDownloadFile) {
+        addData(reply->readAll(), reply);
+        return;
+    }
+    const auto file = m_downloads.value(reply);
+    const QByteArray bytes = reply->readAll();
+    // An error page is not the file.
+    if (!file || !isSuccess(statusOf(reply)))
+        return;
+    if (file->write(bytes) != bytes.size()) {
+        systemLogf("WebDAV: writing %s failed: %s", qPrintable(file->fileName()), qPrintable(file->errorString()));
+        reply->abort();
+    }
+}
+
+WebDAV::Item WebDAV::itemOf(QNetworkReply *reply) const
+{
+    return std::static_pointer_cast<fileInfoCell>(getObjByCon(reply));
+}
+
+QString WebDAV::failureText(QNetworkReply *reply) const
+{
+    switch (reply->error()) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return localizedString(kCertificateRefused).arg(reply->errorString());
+    case QNetworkReply::AuthenticationRequiredError:
+        return localizedString(kAuthenticationFailed).arg(statusLine(reply));
+    default:
+        break;
+    }
+    if (statusOf(reply) == kUnauthorized)
+        return localizedString(kAuthenticationFailed).arg(statusLine(reply));
+    return reply->errorString();
+}
+
+void WebDAV::onFinished(QNetworkReply *reply)
+{
+    const QString note = getNoteByCon(reply);
+    const Item item = itemOf(reply);
+    const QString dest = getDestPathByCon(reply);
+    const int status = statusOf(reply);
+    const bool failed = reply->error() != QNetworkReply::NoError && status == 0;
+    const QByteArray body = getDataByCon(reply) ? *getDataByCon(reply) : QByteArray();
+    const auto download = m_downloads.take(reply);
+    m_uploads.remove(reply);
+    m_challenges.remove(reply);
+    removeByCon(reply);
+    reply->deleteLater();
+    if (note.isEmpty())
+        return;
+    if (status == kUnauthorized || reply->error() == QNetworkReply::AuthenticationRequiredError) {
+        const QString text = failureText(reply);
+        if (download)
+            download->cancelWriting();
+        if (!delegate)
+            return;
+        if (note == kListDir)
+            delegate->listDirFailed(text);
+        else if (note == kMakeDir)
+            delegate->makeDirFailed(text);
+        else if (note == kUploadFile)
+            delegate->uploadFileFailed(item, text);
+        else if (note == kDownloadFile)
+            delegate->downloadFileFailed(item, dest, text);
+        else if (note == kDeleteFile)
+            delegate->deleteFileFailed(item, text);
+        return;
+    }
+    if (note == kListDir) {
+        QList<Item> items;
+        if (failed)
+            return delegate ? delegate->listDirFailed(failureText(reply)) : void();
+        if (status != kMultiStatus || !getList(body, items))
+            return delegate ? delegate->listDirFailed(localizedString(kListFailed)) : void();
+        if (delegate)
+            delegate->listDirSuccess(items);
+    } else if (note == kMakeDir) {
+        if (!delegate)
+            return;
+        if (status == kCreated)
+            delegate->makeDirSuccess();
+        else
+            delegate->makeDirFailed(failed ? failureText(reply) : localizedString(kMakeDirFailed));
+    } else if (note == kDeleteFile) {
+        if (!delegate)
+            return;
+        if (status == kNoContent)
+            delegate->deleteFileSuccess(item);
+        else
+            delegate->deleteFileFailed(item, failed ? failureText(reply) : localizedString(kUploadFailed));
+    } else if (note == kUploadFile) {
+        if (!delegate)
+            return;
+        if (status == kCreated) {
+            auto created = std::make_shared<fileInfoCell>();
+            created->initWithServer(server, dest);
+            delegate->uploadFileSuccess(item, created);
+        } else {
+            delegate->uploadFileFailed(item, failed ? failureText(reply) : localizedString(kUploadFailed));
+        }
+    } else if (note == kDownloadFile) {
+        QString error;
+        if (failed)
+            error = failureText(reply);
+        else if (reply->error() != QNetworkReply::NoError || !isSuccess(status))
+            error = localizedString(kDownloadFailed) + QStringLiteral(" (%1)").arg(statusLine(reply));
+        if (download && error.isEmpty() && !download->commit())
+            error = download->errorString();
+        if (download && !error.isEmpty())
+            download->cancelWriting();
+        if (!delegate)
+            return;
+        if (!download)
+            delegate->downloadFileFailed(item, dest, localizedString(kDownloadFailed));
+        else if (error.isEmpty())
+            delegate->downloadFileSuccess(item, dest);
+        else
+            delegate->downloadFileFailed(item, dest, error);
+    }
+}
+
+// --- the PROPFIND answer ---
+
+QString WebDAV::nameFromHref(const QString &href) const
+{
+    const QString base = buildURL();
+    QString rel;
+    if (href.startsWith(base)) {
+        rel = href.mid(base.size());
+    } else {
+        QString path = href;
+        const qsizetype scheme = path.indexOf(QLatin1String("://"));
+        if (scheme >= 0) {
+            const qsizetype slash = path.indexOf(kSlash, scheme + 3);
+            path = slash < 0 ? kSlash : path.mid(slash);
+        }
+        // The base URL's own path ("/dav/bob"); a server-relative href starts with it.
+        const QString basePath = makeURL(base).path();
+        if (!basePath.isEmpty() && path.startsWith(basePath))
+            rel = path.mid(basePath.size());
+        else
+            rel = path.mid(username.size() + 1);
+    }
+    if (!rel.startsWith(curPath))
+        return QString();
+    return rel.mid(curPath.size());
+}
+
+bool WebDAV::getList(const QByteArray &body, QList<Item> &items)
+{
+    items.clear();
+    items.reserve(kResultCapacity);
+    if (m_tempPath.isNull())
+        return false;
+    QDir().mkpath(m_tempPath);
+    const QString listFile = kListFile.arg(m_tempPath.endsWith(kSlash) ? m_tempPath.chopped(1) : m_tempPath);
+    {
+        QSaveFile out(listFile);
+        if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
+            return false;
+    }
+    XmlCursor xml;
+    if (!xml.loadFile(listFile))
+        return false;
+    const QString skipped = buildURL() + kSlash;
+    if (!xml.enterNS(kDav, QStringLiteral("response")))
+        return true;
+    do {
+        const QByteArray raw = QByteArray::fromPercentEncoding(xml.childTextNS(kDav, QStringLiteral("href")).toUtf8());
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString href = utf8.decode(raw);
+        if (utf8.hasError() || href == skipped)
+            continue;
+        QString name = nameFromHref(href);
+        bool folder = name.endsWith(kSlash);
+        if (folder)
+            name.chop(1);
+        if (!acceptableName(name))
+            continue;
+        QString modification, modified, length, lengthLp1;
+        bool collection = false;
+        if (xml.enterNS(kDav, QStringLiteral("propstat"))) {
+            do {
+                if (!xml.enterNS(kDav, QStringLiteral("prop")))
+                    continue;
+                if (modification.isEmpty())
+                    modification = xml.childTextNS(kDav, QStringLiteral("modificationdate"));
+                if (modified.isEmpty())
+                    modified = xml.childTextNS(kDav, QStringLiteral("getlastmodified"));
+                if (length.isEmpty())
+                    length = xml.childTextNS(kDav, QStringLiteral("getcontentlength"));
+                if (lengthLp1.isEmpty())
+                    lengthLp1 = xml.childText(QStringLiteral("lp1:getcontentlength"));
+                if (xml.enterNS(kDav, QStringLiteral("resourcetype"))) {
+                    collection = collection || xml.enterNS(kDav, QStringLiteral("collection"));
+                    if (collection)
+                        xml.leave();
+                    xml.leave();
+                }
+                xml.leave();
+            } while (xml.next());
+            xml.leave();
+        }
+        folder = folder || collection;
+        auto item = std::make_shared<fileInfoCell>();
+        item->initWithServer(server, curPath + name + (folder ? kSlash : QString()));
+        item->lastModify = modification.isEmpty() ? parseHttpDate(modified) : parseModificationDate(modification);
+        if (item->lastModify == 0 && !modified.isEmpty())
+            item->lastModify = parseHttpDate(modified);
+        if (length.trimmed().isEmpty())
+            length = lengthLp1;
+        item->size = length.trimmed().isEmpty() ? -1 : long(length.trimmed().toLongLong());
+        items.append(item);
+    } while (xml.next());
+    return true;
+}
+
+double WebDAV::parseModificationDate(const QString &text)
+{
+    QString value = text.trimmed();
+    const bool utc = value.endsWith(QLatin1Char('Z'));
+    value.replace(QLatin1Char('T'), QLatin1Char(' '));
+    value.remove(QLatin1Char('Z'));
+    QDateTime time = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!time.isValid())
+        return 0;
+    // A "Z" says the time is UTC; without it the device's zone is meant.
+    if (utc)
+        time.setTimeZone(QTimeZone::utc());
+    return double(time.toSecsSinceEpoch());
+}
+
+double WebDAV::parseHttpDate(const QString &text)
+{
+    static const char *const formats[] = {
+        "ddd, dd MMM yyyy HH:mm:ss 'GMT'", // RFC 1123
+        "dddd, dd-MMM-yy HH:mm:ss 'GMT'",  // RFC 850
+        "ddd MMM d HH:mm:ss yyyy",         // asctime
+        "ddd, d MMM yyyy HH:mm:ss 'GMT'",
+        "ddd, dd MMM yyyy HH:mm:ss 'UTC'",
+    };
+    const QString value = text.simplified();
+    const QLocale c = QLocale::c();
+    for (const char *format : formats) {
+        QDateTime time = c.toDateTime(value, QString::fromLatin1(format));
+        if (!time.isValid())
+            continue;
+        if (time.date().year() < 1970)
+            time = time.addYears(100); // two-digit years of RFC 850
+        time.setTimeZone(QTimeZone::utc());
+        return double(time.toSecsSinceEpoch());
+    }
+    return 0;
+}

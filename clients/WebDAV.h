@@ -1,0 +1,109 @@
+#pragma once
+
+#include "clients/netWebClientOBJC.h"
+#include "clients/WebDAVDelegate.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QAuthenticator;
+class QFile;
+class QNetworkAccessManager;
+class QNetworkRequest;
+class QSaveFile;
+class QSslConfiguration;
+
+// The WebDAV protocol client: PROPFIND listing, MKCOL, PUT, GET and DELETE, asynchronous on the
+// main thread, answering the server's authentication challenge from the account. Every request
+// URL is the account's base URL (template + user name) followed by a server path that begins
+// with "/". Uploads stream from the file; downloads stream to a temporary file that takes the
+// target name only when complete. Reports to one delegate.
+class WebDAV : public netWebClientOBJC
+{
+    Q_OBJECT
+public:
+    using Item = WebDAVDelegate::Item;
+
+    // Notes of the request table.
+    static const QString kListDir;
+    static const QString kMakeDir;
+    static const QString kUploadFile;
+    static const QString kDownloadFile;
+    static const QString kDeleteFile;
+    // Texts of the failures.
+    static const QString kMakeDirFailed;
+    static const QString kUploadFailed;
+    static const QString kListFailed;
+    static const QString kPathEmpty;
+    static const QString kPathNoSlash;
+    static const QString kBadUrl;
+    static const QString kNoDestination;
+    static const QString kNoFile;
+    static const QString kUnreadable;
+    static const QString kDownloadFailed;
+    static const QString kCertificateRefused;
+    static const QString kAuthenticationFailed;
+    // The setting naming a PEM file of extra certificate authorities.
+    static const QString kTrustedCertificates;
+    static const QByteArray kPropfindBody;
+    static constexpr int kDefaultTimeout = 15;
+
+    WebDAV(const QString &username, const QString &password, QObject *parent = nullptr);
+    ~WebDAV() override;
+
+    WebDAVDelegate *delegate = nullptr;
+    QString kURLTemplate = QStringLiteral("");
+    QString username;
+    QString password;
+    QString server = QStringLiteral("webdev");
+    QString curPath = QStringLiteral("");
+    QString m_tempPath; // null until setDefaultPath
+    int globalTimeout = kDefaultTimeout;
+
+    void setDefaultPath(const QString &path); // also creates the folder
+    QString buildURL() const;
+
+    void listDir(const QString &path);
+    void makeDir(const QString &path);
+    void deleteFile(const Item &item);
+    void downloadFile(const Item &item, const QString &localPath);
+    void uploadFile(const Item &item, const QString &destination);
+
+    // The items of a PROPFIND answer, or nothing (false) when it cannot be read.
+    bool getList(const QByteArray &body, QList<Item> &items);
+    // The URL of a text, percent-escaped as UTF-8 ("/" and ":" stay); invalid when none can be made.
+    static QUrl makeURL(const QString &text);
+    // A time of "getlastmodified" (RFC 1123, RFC 850, asctime) or "modificationdate"; 0 when
+    // it does not parse.
+    static double parseHttpDate(const QString &text);
+    static double parseModificationDate(const QString &text);
+
+private:
+    QNetworkRequest makeRequest(const QUrl &url, int timeoutSeconds) const;
+    QNetworkReply *start(QNetworkReply *reply, const QString &note, const Item &item = Item());
+    void onHeaders(QNetworkReply *reply);
+    void onReadyRead(QNetworkReply *reply);
+    void onFinished(QNetworkReply *reply);
+    void onAuthentication(QNetworkReply *reply, QAuthenticator *authenticator);
+    void fail(QNetworkReply *reply, const QString &error);
+    QString failureText(QNetworkReply *reply) const;
+    Item itemOf(QNetworkReply *reply) const;
+    void finishEntry(QNetworkReply *reply);
+    QString nameFromHref(const QString &href) const;
+
+    QNetworkAccessManager *m_manager;
+    // The server asked for Basic credentials: large uploads carry them from the first byte,
+    // rather than be refused after sending a whole body that is then sent again.
+    bool m_basic = false;
+    QSslConfiguration *m_ssl;
+    // Requests whose challenge has been answered once: a second one fails the request.
+    QHash<QNetworkReply *, int> m_challenges;
+    QHash<QNetworkReply *, bool> m_judged;      // status already judged (and reported)
+    QHash<QNetworkReply *, std::shared_ptr<QSaveFile>> m_downloads;
+    QHash<QNetworkReply *, std::shared_ptr<QFile>> m_uploads;
+};

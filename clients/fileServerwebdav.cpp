@@ -1,0 +1,258 @@
+#include "clients/fileServerwebdav.h"
+
+#include "catalog/fileInfoCell.h"
+#include "clients/WebDAV.h"
+#include "platform/Localizer.h"
+#include "platform/MainThread.h"
+#include "platform/SystemLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+const QString fileServerwebdav::kServerTag = QStringLiteral("webdev");
+const QString fileServerwebdav::kTempFolder = QStringLiteral("%1webdavtemp");
+const QString fileServerwebdav::kNewFolder = QStringLiteral("newFolder");
+
+namespace {
+const QString kRoot = QStringLiteral("/");
+const QString kSlash = QStringLiteral("/");
+const QString kParent = QStringLiteral("..");
+const QString kNewFolderTitle = QStringLiteral("New Folder");
+const QString kOutsideFolder = QStringLiteral("fileServerwebdav: refused to write %1 outside %2");
+} // namespace
+
+fileServerwebdav::fileServerwebdav(QWidget *parent) : fileServerBase(parent)
+{
+    canDeleteFolder = 1;
+    server = kServerTag;
+}
+
+fileServerwebdav::~fileServerwebdav()
+{
+    // A list thread waiting for the main thread is let go before the list joins it.
+    {
+        std::lock_guard<std::mutex> locked(m_listLock);
+        m_closing = true;
+    }
+    m_listDone.notify_all();
+    if (m_webdev)
+        m_webdev->delegate = nullptr;
+}
+
+WebDAV *fileServerwebdav::client()
+{
+    if (!m_webdev) {
+        m_webdev = new WebDAV(m_username, m_password, this);
+        m_webdev->delegate = this;
+    }
+    m_webdev->username = m_username;
+    m_webdev->password = m_password;
+    m_webdev->kURLTemplate = m_url;
+    m_webdev->setDefaultPath(m_tempPath);
+    return m_webdev;
+}
+
+void fileServerwebdav::setServerUrl(const QString &url)
+{
+    m_url = url;
+    if (m_webdev)
+        m_webdev->kURLTemplate = url;
+}
+
+void fileServerwebdav::viewDidLoad()
+{
+    fileServerBase::viewDidLoad();
+    server = kServerTag;
+    navigationItem()->setTitle(title);
+    setTitle(title);
+    client();
+    listStart();
+}
+
+// ---------------------------------------------------------------- login
+
+void fileServerwebdav::loginStart(const QString &username, const QString &password)
+{
+    setUsername(username, password);
+    webdavLog_t = 1;
+    client()->listDir(kRoot);
+}
+
+// ---------------------------------------------------------------- listing
+
+int fileServerwebdav::user_list()
+{
+    // On the list thread: the client lives on the main thread, which lists and answers here.
+    {
+        std::lock_guard<std::mutex> locked(m_listLock);
+        m_listWaiting = true;
+        m_listFinished = false;
+        m_listed.clear();
+    }
+    QPointer<fileServerwebdav> self(this);
+    performOnMainThread([self] {
+        if (self)
+            self->startListing();
+    });
+    std::unique_lock<std::mutex> locked(m_listLock);
+    m_listDone.wait(locked, [this] { return m_listFinished || m_closing; });
+    m_listWaiting = false;
+    if (m_closing || !m_listOk)
+        return 0;
+    m_fileList.clear();
+    m_title.clear();
+    groupItems(m_listed);
+    return 1;
+}
+
+void fileServerwebdav::startListing()
+{
+    webdavLog_t = 0;
+    WebDAV *dav = client();
+    dav->setDefaultPath(kTempFolder.arg(m_tempPath));
+    dav->server = server;
+    dav->listDir(getCurPath());
+}
+
+void fileServerwebdav::groupItems(const QList<Item> &items)
+{
+    static const QList<QPair<QString, QLatin1String>> order = {
+        {QStringLiteral("Folder"), fileInfoCell::kTypeFolder}, {QStringLiteral("Image"), fileInfoCell::kTypeImage},
+        {QStringLiteral("Documents"), fileInfoCell::kTypeText}, {QStringLiteral("Video"), fileInfoCell::kTypeVideo},
+        {QStringLiteral("Audio"), fileInfoCell::kTypeAudio},    {QStringLiteral("Other"), fileInfoCell::kTypeOther}};
+    fileCount = items.size();
+    QList<Group> groups(order.size());
+    if (getCurPath() != kRoot) {
+        auto parent = std::make_shared<fileInfoCell>();
+        parent->initWithServer(server, getCurPath() + kParent + kSlash);
+        groups[0].append(parent);
+    }
+    for (const Item &item : items)
+        for (qsizetype i = 0; i < order.size(); ++i)
+            if (item->type == order[i].second)
+                groups[i].append(item);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (groups[i].isEmpty())
+            continue;
+        m_fileList.append(groups[i]);
+        m_title.append(localizedString(order[i].first));
+    }
+}
+
+void fileServerwebdav::listDirSuccess(const QList<Item> &items)
+{
+    if (webdavLog_t) {
+        webdavLog_t = 0;
+        loginOk();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> locked(m_listLock);
+        if (!m_listWaiting)
+            return;
+        m_listed = items;
+        m_listOk = true;
+        m_listFinished = true;
+    }
+    m_listDone.notify_all();
+}
+
+void fileServerwebdav::listDirFailed(const QString &error)
+{
+    if (webdavLog_t) {
+        webdavLog_t = 0;
+        loginError(error);
+        return;
+    }
+    systemLog(QStringLiteral("fileServerwebdav: listing %1 failed: %2").arg(getCurPath(), error));
+    {
+        std::lock_guard<std::mutex> locked(m_listLock);
+        if (!m_listWaiting)
+            return;
+        m_listOk = false;
+        m_listFinished = true;
+    }
+    m_listDone.notify_all();
+}
+
+// ---------------------------------------------------------------- folders
+
+void fileServerwebdav::onAddFolder()
+{
+    CVCGetStr(kNewFolder, localizedString(kNewFolderTitle), QVariant());
+}
+
+void fileServerwebdav::CVCuser_onGetStr(const QString &identifier, const QString &str, const QVariant &data)
+{
+    if (identifier == kNewFolder)
+        user_createFolder(str.trimmed());
+    else
+        fileServerBase::CVCuser_onGetStr(identifier, str, data);
+}
+
+void fileServerwebdav::user_createFolder(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    UILock();
+    client()->makeDir(getCurPath() + name);
+}
+
+void fileServerwebdav::makeDirSuccess()
+{
+    UIUnlock();
+    listStart();
+}
+
+void fileServerwebdav::makeDirFailed(const QString &error)
+{
+    UIUnlock();
+    CVCShowMsg(QString(), error);
+}
+
+// ---------------------------------------------------------------- transfers
+
+void fileServerwebdav::rememberAct(const QString &act, const QString &path)
+{
+    m_acts.append({path, act});
+}
+
+QString fileServerwebdav::takeAct(const QString &path)
+{
+    for (qsizetype i = 0; i < m_acts.size(); ++i)
+        if (m_acts[i].first == path)
+            return m_acts.takeAt(i).second;
+    return QStringLiteral("");
+}
+
+void fileServerwebdav::user_download(const Item &item, const QString &folder, const QString &act)
+{
+    QDir().mkpath(folder);
+    fileInfoCell local;
+    QString target = local.getFilename(QDir(folder).filePath(item->fullName));
+    // The name came from the server: whatever it holds, the file stays in the folder.
+    if (QFileInfo(target).absolutePath() != QDir(folder).absolutePath()) {
+        systemLog(kOutsideFolder.arg(target, folder));
+        downloadFileFailed(item, target, localizedString(WebDAV::kDownloadFailed));
+        return;
+    }
+    if (!act.isEmpty())
+        rememberAct(act, target);
+    client()->downloadFile(item, target);
+}
+
+void fileServerwebdav::downloadFileSuccess(const Item &item, const QString &localPath)
+{
+    (void)item;
+    const QString act = takeAct(localPath);
+    if (act == kDownloadAndOpen)
+        downloadedToOpen(localPath);
+}
+
+void fileServerwebdav::downloadFileFailed(const Item &item, const QString &dest, const QString &error)
+{
+    (void)item;
+    const QString act = takeAct(dest);
+    if (act == kDownloadAndOpen)
+        downloadToOpenFailed(error);
+}

@@ -1,0 +1,213 @@
+#include "remote/fileServerBase.h"
+
+#include "catalog/fileInfoCell.h"
+#include "platform/MainThread.h"
+#include "platform/Paths.h"
+#include "platform/SystemLog.h"
+#include "remote/fileServerBaseDelegate.h"
+
+#include <QDir>
+#include <QPointer>
+
+const QString fileServerBase::kFilterSymbol = QStringLiteral("/:*?\"<>|\\");
+const QString fileServerBase::kFilterName = QStringLiteral(
+    ",con,com1,com2,com3,com4,com5,com6,com7,com8,com9,com0,prn,aux,nul,thumbs.db,lpt0,lpt1,lpt2,lpt3,lpt4,lpt5,"
+    "lpt6,lpt7,lpt8,lpt9,clock$,");
+const QString fileServerBase::kDownloadAndOpen = QStringLiteral("downloadAndOpen");
+
+namespace {
+const QString kSlash = QStringLiteral("/");
+const QString kRoot = QStringLiteral("/");
+const QString kParent = QStringLiteral("..");
+} // namespace
+
+fileServerBase::fileServerBase(QWidget *parent) : fileListBase(parent)
+{
+    filterSymbol = kFilterSymbol;
+    filterName = kFilterName;
+    m_path = kRoot;
+}
+
+fileServerBase::~fileServerBase()
+{
+    // The login thread reports through a guarded pointer; its answer finds no browser.
+    if (m_loginThread.joinable())
+        m_loginThread.join();
+}
+
+void fileServerBase::viewDidLoad()
+{
+    fileListBase::viewDidLoad();
+}
+
+QList<fileServerBaseDelegate *> fileServerBase::serverListeners() const
+{
+    QList<fileServerBaseDelegate *> out;
+    for (fileListBaseDelegate *listener : delegates)
+        if (auto *server = dynamic_cast<fileServerBaseDelegate *>(listener))
+            out << server;
+    return out;
+}
+
+// ---------------------------------------------------------------- login
+
+void fileServerBase::setUsername(const QString &username, const QString &password)
+{
+    m_username = username;
+    m_password = password;
+}
+
+void fileServerBase::loginStart(const QString &username, const QString &password)
+{
+    setUsername(username, password);
+    if (m_loginThread.joinable())
+        m_loginThread.join();
+    QPointer<fileServerBase> self(this);
+    m_loginThread = std::thread([this, self] {
+        const QString error = user_login();
+        performOnMainThread([self, error] {
+            if (!self)
+                return;
+            if (error.isNull())
+                self->loginOk();
+            else
+                self->loginError(error);
+        });
+    });
+}
+
+void fileServerBase::loginOk()
+{
+    // A listener may stop listening while it is told.
+    for (fileServerBaseDelegate *listener : serverListeners())
+        if (delegates.contains(listener))
+            listener->fileServerLoginOk(this);
+    emit loginFinished(true);
+}
+
+void fileServerBase::loginError(const QString &error)
+{
+    for (fileServerBaseDelegate *listener : serverListeners())
+        if (delegates.contains(listener))
+            listener->fileServerLoginError(this, error);
+    emit loginFinished(false);
+}
+
+void fileServerBase::setDefaultPath(const QString &path)
+{
+    m_tempPath = path;
+    QDir().mkpath(path);
+}
+
+// ---------------------------------------------------------------- names
+
+int fileServerBase::testFile(const QString &serverPath) const
+{
+    for (const QString &taken : lastUpload)
+        if (taken.compare(serverPath, Qt::CaseInsensitive) == 0)
+            return 1;
+    return 0;
+}
+
+void fileServerBase::saveUpload(const QString &serverPath)
+{
+    if (lastUpload.isEmpty())
+        lastUpload.reserve(kLastUploadCapacity);
+    lastUpload.append(serverPath);
+}
+
+void fileServerBase::saveUploadFromList()
+{
+    for (const Group &group : shownGroups())
+        for (const Item &item : group)
+            if (item->fullName != kParent)
+                saveUpload(item->fullPath);
+}
+
+void fileServerBase::saveUploadsClear()
+{
+    lastUpload.clear();
+}
+
+QString fileServerBase::user_getFilename(const QString &wanted)
+{
+    fileInfoCell item;
+    item.initWithServer(server, wanted);
+    QString folder = item.path;
+    if (!folder.endsWith(kSlash))
+        folder += kSlash;
+    QString base = item.filename;
+    const QString extension = item.externsion.toLower();
+    for (QChar symbol : filterSymbol)
+        base.replace(symbol, QLatin1Char('_'));
+    const QString key = extension.isEmpty() ? base : QStringLiteral("%1.%2").arg(base, extension);
+    if (filterName.contains(QStringLiteral(",%1,").arg(key.toLower())))
+        base = QStringLiteral("_%1").arg(base);
+    auto candidate = [&](int number) {
+        const QString numbered = number == 0 ? base : QStringLiteral("%1 %2").arg(base).arg(number);
+        return extension.isEmpty() ? folder + numbered : QStringLiteral("%1%2.%3").arg(folder, numbered, extension);
+    };
+    QString name = candidate(0);
+    for (int i = 1; testFile(name) && i < kMaxNumber; ++i)
+        name = candidate(i);
+    return name;
+}
+
+QStringList fileServerBase::user_getAllImages(const QString &folder, const QString &frist) const
+{
+    (void)folder;
+    return {frist};
+}
+
+// ---------------------------------------------------------------- folders and taps
+
+void fileServerBase::user_openFolder(const Item &item)
+{
+    m_folderList.append(item->fullPath + kSlash);
+    listStart();
+}
+
+void fileServerBase::user_parentFolder(const Item &item)
+{
+    (void)item;
+    if (!m_folderList.isEmpty())
+        m_folderList.removeLast();
+    listStart();
+}
+
+QString fileServerBase::openFolder()
+{
+    return (Paths::twoDisks() ? Paths::wifiDisk() : Paths::documents()) + kSlash;
+}
+
+int fileServerBase::openFile(const Item &item)
+{
+    if (item->type == fileInfoCell::kTypeFolder) {
+        if (item->fullName == kParent)
+            user_parentFolder(item);
+        else
+            user_openFolder(item);
+        return 1;
+    }
+    if (item->type != fileInfoCell::kTypeText && item->type != fileInfoCell::kTypeImage)
+        return 0;
+    UILockAndLeftButton();
+    user_download(item, openFolder(), kDownloadAndOpen);
+    return 1;
+}
+
+void fileServerBase::downloadedToOpen(const QString &localPath)
+{
+    auto local = std::make_shared<fileInfoCell>();
+    local->initWithPath(localPath);
+    local->getImage(); // the cached preview
+    UIUnlock();
+    fileListBase::openFile(local);
+}
+
+void fileServerBase::downloadToOpenFailed(const QString &error)
+{
+    UIUnlock();
+    systemLog(QStringLiteral("fileServerBase: download to open failed: %1").arg(error));
+    CVCShowMsg(QString(), error);
+}

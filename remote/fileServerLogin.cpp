@@ -1,0 +1,219 @@
+#include "remote/fileServerLogin.h"
+
+#include "catalog/serverInfoCell.h"
+#include "platform/Images.h"
+#include "platform/Localizer.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "remote/ServerKinds.h"
+#include "remote/fileServerBase.h"
+#include "ui/DlgCommonEnterDelegate.h"
+
+
+using namespace platform;
+
+const QString fileServerLogin::kUrl = QStringLiteral("url");
+const QString fileServerLogin::kUsername = QStringLiteral("username");
+const QString fileServerLogin::kPassword = QStringLiteral("password");
+const QString fileServerLogin::kLogin = QStringLiteral("login");
+const QString fileServerLogin::kWaitPanel = QStringLiteral("waitPanel");
+const QString fileServerLogin::kLoginButtonPicture = QStringLiteral("特别浅的灰色按钮.png");
+
+namespace {
+const QString kTitle = QStringLiteral("Login");
+const QString kUrlTitle = QStringLiteral("URL");
+const QString kUsernameTitle = QStringLiteral("Username");
+const QString kPasswordTitle = QStringLiteral("Password");
+const QString kPleaseWait = QStringLiteral("Please wait...");
+const QString kNoUsername = QStringLiteral("Username can not be empty.");
+const QString kNoPassword = QStringLiteral("Password can not be empty.");
+const QString kNoUrl = QStringLiteral("URL can not be empty.");
+const QString kHttp = QStringLiteral("http://");
+const QString kHttps = QStringLiteral("https://");
+const QString kSlash = QStringLiteral("/");
+constexpr int kFooterHeight = 70;
+constexpr int kButtonWidth = 200;
+constexpr int kButtonHeight = 44;
+constexpr int kWaitWidth = 160;
+constexpr int kWaitHeight = 100;
+const QColor kWaitColor(0, 0, 0, 170);
+constexpr int kGroupedStyle = 1;
+
+// Below the fields: the Login button, centred.
+class LoginFooter : public QWidget
+{
+public:
+    explicit LoginFooter(Button *button) : m_button(button)
+    {
+        setFixedHeight(kFooterHeight);
+        button->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_button->setGeometry((width() - kButtonWidth) / 2, (kFooterHeight - kButtonHeight) / 2, kButtonWidth,
+                              kButtonHeight);
+    }
+
+private:
+    Button *m_button;
+};
+} // namespace
+
+fileServerLogin::fileServerLogin(std::shared_ptr<serverInfoCell> record, QWidget *parent)
+    : DlgCommonEnter(kGroupedStyle, parent), m_record(std::move(record))
+{
+    setTitle(localizedString(kTitle));
+    navigationItem()->setTitle(localizedString(kTitle));
+    if (m_record->server == ServerKinds::kWebdav)
+        addTextEdit(kUrl, localizedString(kUrlTitle), m_record->path, QStringLiteral("example.com/webdav"));
+    addTextEdit(kUsername, localizedString(kUsernameTitle), m_record->username, QString());
+    addPassword(kPassword, localizedString(kPasswordTitle), QString(), QString());
+}
+
+QString fileServerLogin::normalizeUrl(const QString &url)
+{
+    QString out = url;
+    const bool http = out.size() > kHttp.size() && out.startsWith(kHttp);
+    const bool https = out.size() > kHttps.size() && out.startsWith(kHttps);
+    if (!http && !https)
+        out = kHttps + out;
+    if (out.size() > 1 && !out.endsWith(kSlash))
+        out += kSlash;
+    return out;
+}
+
+void fileServerLogin::viewDidLoad()
+{
+    DlgCommonEnter::viewDidLoad();
+    auto *button = new Button(Button::Custom);
+    button->setObjectName(kLogin);
+    button->setTitle(localizedString(kTitle));
+    button->setTitleColor(Qt::black);
+    button->setBackgroundImage(Images::resourceImage(kLoginButtonPicture));
+    connect(button, &QAbstractButton::clicked, this, &fileServerLogin::onLogin);
+    setButtonView(new LoginFooter(button));
+
+    m_wait = new View(view());
+    m_wait->setObjectName(kWaitPanel);
+    m_wait->setBackgroundColor(kWaitColor);
+    auto *spinner = new ActivityIndicator(ActivityIndicator::White, m_wait);
+    spinner->setGeometry(kWaitWidth / 2 - 15, 20, 30, 30);
+    spinner->startAnimating();
+    auto *label = new Label(m_wait);
+    label->setText(localizedString(kPleaseWait));
+    label->setTextColor(Qt::white);
+    label->setTextAlignment(Qt::AlignCenter);
+    label->setGeometry(0, 60, kWaitWidth, 24);
+    m_wait->hide();
+}
+
+void fileServerLogin::viewDidAppear(bool animated)
+{
+    DlgCommonEnter::viewDidAppear(animated);
+    keyboardUpAt(getCellByIdentifier(kUrl) ? kUrl : kUsername);
+}
+
+fileServerBase *fileServerLogin::browser() const
+{
+    return qobject_cast<fileServerBase *>(m_record->con.data());
+}
+
+int fileServerLogin::user_onDone()
+{
+    onLogin();
+    return 0; // the login closes the form when it ends well
+}
+
+bool fileServerLogin::isLocked() const
+{
+    return m_locked;
+}
+
+void fileServerLogin::onLogin()
+{
+    fileServerBase *con = browser();
+    if (m_locked || !con)
+        return;
+    con->addDelegate(this);
+    m_record->username = getValueByIdentifier(kUsername).toLower();
+    if (m_record->username.isEmpty()) {
+        stopListening();
+        CVCShowMsg(localizedString(kNoUsername), QString());
+        return;
+    }
+    m_record->password = getValueByIdentifier(kPassword);
+    if (m_record->password.isEmpty()) {
+        stopListening();
+        CVCShowMsg(localizedString(kNoPassword), QString());
+        return;
+    }
+    con->m_username = m_record->username;
+    con->m_password = m_record->password;
+    if (m_record->server == ServerKinds::kWebdav) {
+        const QString url = getValueByIdentifier(kUrl).trimmed();
+        if (url.isEmpty()) {
+            stopListening();
+            CVCShowMsg(localizedString(kNoUrl), QString());
+            return;
+        }
+        m_record->path = normalizeUrl(url);
+        con->setServerUrl(m_record->path);
+    }
+    keyboardDown();
+    lock();
+    con->loginStart(m_record->username, m_record->password);
+}
+
+void fileServerLogin::lock()
+{
+    m_locked = true;
+    if (auto *left = navigationItem()->leftBarButtonItem())
+        left->setEnabled(false);
+    if (auto *right = navigationItem()->rightBarButtonItem())
+        right->setEnabled(false);
+    if (m_wait) {
+        m_wait->setGeometry((view()->width() - kWaitWidth) / 2, (view()->height() - kWaitHeight) / 3, kWaitWidth,
+                            kWaitHeight);
+        m_wait->show();
+        m_wait->raise();
+    }
+}
+
+void fileServerLogin::unlock()
+{
+    m_locked = false;
+    if (auto *left = navigationItem()->leftBarButtonItem())
+        left->setEnabled(true);
+    if (auto *right = navigationItem()->rightBarButtonItem())
+        right->setEnabled(true);
+    if (m_wait)
+        m_wait->hide();
+}
+
+void fileServerLogin::stopListening()
+{
+    if (fileServerBase *con = browser())
+        con->removeDelegate(this);
+}
+
+void fileServerLogin::fileServerLoginOk(fileServerBase *)
+{
+    stopListening();
+    m_record->save();
+    unlock();
+    if (owner)
+        owner->onEnterDone(this);
+    dismissModalViewControllerAnimated(true);
+}
+
+void fileServerLogin::fileServerLoginError(fileServerBase *, const QString &error)
+{
+    stopListening();
+    unlock();
+    CVCShowMsg(error, QString());
+}

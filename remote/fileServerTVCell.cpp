@@ -1,0 +1,122 @@
+#include "remote/fileServerTVCell.h"
+
+#include "catalog/serverInfoCell.h"
+#include "platform/Localizer.h"
+#include "remote/ServerKinds.h"
+#include "remote/fileServerBase.h"
+
+#include <QFont>
+
+const QString fileServerTVCell::kLogout = QStringLiteral("logout");
+const QString fileServerTVCell::kIcon = QStringLiteral("icon");
+const QString fileServerTVCell::kTitle = QStringLiteral("title");
+const QString fileServerTVCell::kNote = QStringLiteral("note");
+const QString fileServerTVCell::kWorkWait = QStringLiteral("workWait");
+const QString fileServerTVCell::kGetInfoWait = QStringLiteral("getInfoWait");
+
+namespace {
+const QString kLogoutTitle = QStringLiteral("Logout");
+const QString kKanboxNote = QStringLiteral("Kanbox");
+const QString kQuotaPattern = QStringLiteral("%@ of %@");
+constexpr double kIconSide = 36;
+constexpr double kTextLeft = 58;
+constexpr double kButtonWidth = 76;
+constexpr double kButtonHeight = 30;
+constexpr double kWaitSide = 20;
+constexpr double kRightEdge = 0.97;
+constexpr double kTextWidth = 0.62;
+const QColor kNoteColor(110, 110, 110);
+} // namespace
+
+fileServerTVCell::fileServerTVCell(const serverInfoCell &record, QWidget *parent) : CustomizeCell(parent)
+{
+    identifier = record.tag;
+    setSelectionStyle(TableViewCell::SelectionBlue);
+    CustomizeObj *icon = addImageView(kIcon, QRectF(10, 0, kIconSide, kIconSide), ServerKinds::icon(record.server));
+    icon->yType = 1;
+    icon->y = 0.5;
+    icon->centerY = 0.5;
+
+    QFont bold = font();
+    bold.setBold(true);
+    bold.setPixelSize(16);
+    defaultTextFont = bold;
+    CustomizeObj *title = addLabel(kTitle, QRectF(kTextLeft, 0, 0, 22), record.username);
+    title->yType = title->wType = 1;
+    title->y = 0.08;
+    title->width = kTextWidth;
+
+    QFont small = font();
+    small.setPixelSize(12);
+    defaultTextFont = small;
+    defaultTextColor = kNoteColor;
+    const QString note = record.server == ServerKinds::kWebdav ? record.path
+                                                               : localizedString(ServerKinds::shownName(record.server));
+    CustomizeObj *noteItem = addLabel(kNote, QRectF(kTextLeft, 0, 0, 18), note);
+    noteItem->yType = noteItem->wType = 1;
+    noteItem->y = 0.55;
+    noteItem->width = kTextWidth;
+
+    placeRight(addButton(kLogout, QRectF(0, 0, kButtonWidth, kButtonHeight), localizedString(kLogoutTitle),
+                         QString(), QString()));
+}
+
+void fileServerTVCell::placeRight(CustomizeObj *item)
+{
+    item->xType = item->yType = 1;
+    item->x = kRightEdge;
+    item->y = 0.5;
+    item->centerX = 1;
+    item->centerY = 0.5;
+}
+
+QString fileServerTVCell::note() const
+{
+    return getContentByIdentifer(kNote);
+}
+
+bool fileServerTVCell::isWorking() const
+{
+    return getItemByIdentifier(kWorkWait) != nullptr;
+}
+
+void fileServerTVCell::fileServerWorking(fileListBase *)
+{
+    if (m_working++ > 0)
+        return;
+    if (CustomizeObj *button = getItemByIdentifier(kLogout))
+        button->obj->hide();
+    placeRight(addWaitView(kWorkWait, QRectF(0, 0, kWaitSide, kWaitSide)));
+    layoutItems();
+}
+
+void fileServerTVCell::fileServerWorkOk(fileListBase *)
+{
+    if (m_working == 0 || --m_working > 0)
+        return;
+    removeItemWithIdentifier(kWorkWait);
+    if (CustomizeObj *button = getItemByIdentifier(kLogout))
+        button->obj->show();
+}
+
+void fileServerTVCell::fileServerGetSizeStart(fileServerBase *)
+{
+    setContentByIdentifier(kNote, localizedString(kKanboxNote));
+    if (!getItemByIdentifier(kGetInfoWait)) {
+        CustomizeObj *wait = addWaitView(kGetInfoWait, QRectF(0, 0, 16, 16));
+        wait->xType = wait->yType = 1;
+        wait->x = 0.5;
+        wait->y = 0.75;
+        wait->centerY = 0.5;
+        layoutItems();
+    }
+}
+
+void fileServerTVCell::fileServerGetSizeOk(fileServerBase *browser)
+{
+    removeItemWithIdentifier(kGetInfoWait);
+    QString text = localizedString(kQuotaPattern);
+    text.replace(text.indexOf(QLatin1String("%@")), 2, ServerKinds::formatSize(browser->sizeUsed));
+    text.replace(text.indexOf(QLatin1String("%@")), 2, ServerKinds::formatSize(browser->sizeCount));
+    setContentByIdentifier(kNote, text);
+}

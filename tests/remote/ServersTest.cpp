@@ -1,0 +1,263 @@
+// The Servers tab against a real Apache mod_dav: adding an account through the login form,
+// a wrong password, the list after a restart, opening an account's browser and logging out.
+#include "catalog/fileInfo.h"
+#include "catalog/fileInfoCell.h"
+#include "catalog/serverInfoCell.h"
+#include "clients/RegisterClients.h"
+#include "clients/fileServerwebdav.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Overlay.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "remote/ServerKinds.h"
+#include "remote/fileServerLogin.h"
+#include "remote/fileServerSelect.h"
+#include "remote/fileServerTVCell.h"
+#include "support/DavServer.h"
+#include "support/TempHome.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+constexpr int kWaitMs = 15000;
+const QString kUser = QStringLiteral("alice");
+const QString kPassword = QStringLiteral("pass word");
+constexpr int kWebdavRow = 4; // "Any WebDAV Server" in the add list
+
+class ServersTab : public TempHomeTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dav = new DavServer(DavServer::Apache);
+        if (!dav->start(kUser, kPassword))
+            GTEST_FAIL() << dav->why().toStdString();
+        registerClients();
+    }
+    static void TearDownTestSuite()
+    {
+        delete dav;
+        dav = nullptr;
+        ServerKinds::clearFactories();
+    }
+
+    void SetUp() override
+    {
+        qputenv("MARLOW_IDIOM", "0");
+        ASSERT_TRUE(catalog.open("fileInfo.fdd"));
+        fileInfo::setInstance(&catalog);
+        dav->mkdir(QStringLiteral("Shared Folder"));
+        dav->put(QStringLiteral("readme.txt"), "hello");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fileInfo::setInstance(nullptr);
+        qunsetenv("MARLOW_IDIOM");
+    }
+
+    fileServerSelect *showTab()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window = std::make_unique<Window>();
+        select = new fileServerSelect(window.get());
+        stack = new NavigationController(select, window.get());
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return select;
+    }
+    static void tap(QWidget *widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        // A screen that slides in is tapped once it is in place.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [widget] {
+                const QRect inWindow(widget->mapTo(widget->window(), QPoint()), widget->size());
+                return widget->isVisible() && widget->window()->rect().contains(inWindow);
+            },
+            kWaitMs));
+        const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
+        QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    TableViewCell *row(int section, int index)
+    {
+        return select->m_list->cellForRowAtIndexPath(IndexPath{section, index});
+    }
+    fileServerLogin *openLogin()
+    {
+        tap(row(1, kWebdavRow));
+        fileServerLogin *login = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto *nav = qobject_cast<NavigationController *>(select->modalViewController());
+                login = nav ? qobject_cast<fileServerLogin *>(nav->topViewController()) : nullptr;
+                return login && login->isVisible();
+            },
+            kWaitMs));
+        return login;
+    }
+    void fillAndLogin(fileServerLogin *login, const QString &url, const QString &user, const QString &password)
+    {
+        login->setValueByIdentifier(fileServerLogin::kUrl, url);
+        login->setValueByIdentifier(fileServerLogin::kUsername, user);
+        login->setValueByIdentifier(fileServerLogin::kPassword, password);
+        tap(login->findChild<Button *>(fileServerLogin::kLogin));
+    }
+    MessageBox *message()
+    {
+        MessageBox *box = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                for (QWidget *overlay : Overlay::overlaysOf(window.get()))
+                    if ((box = qobject_cast<MessageBox *>(overlay)))
+                        return true;
+                return false;
+            },
+            kWaitMs);
+        return box;
+    }
+    qint64 storedAccounts()
+    {
+        QList<std::shared_ptr<serverInfoCell>> list;
+        catalog.serverList(list);
+        return list.size();
+    }
+    void addAccount()
+    {
+        showTab();
+        fileServerLogin *login = openLogin();
+        ASSERT_NE(login, nullptr);
+        // No trailing "/": the form adds it. A capital in the name: stored in lower case.
+        fillAndLogin(login, dav->urlTemplate().chopped(1), QStringLiteral("Alice"), kPassword);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return select->logined.size() == 1; }, kWaitMs));
+    }
+
+    static DavServer *dav;
+    fileInfo catalog;
+    std::unique_ptr<Window> window;
+    fileServerSelect *select = nullptr;
+    NavigationController *stack = nullptr;
+};
+DavServer *ServersTab::dav = nullptr;
+
+TEST_F(ServersTab, TheAddListOffersTheSixKindsInOrder)
+{
+    showTab();
+    ASSERT_EQ(select->m_list->numberOfRowsInSection(1), 6);
+    QStringList shown;
+    for (int i = 0; i < 6; ++i)
+        shown << row(1, i)->textLabel()->text();
+    EXPECT_EQ(shown, (QStringList{"Dropbox", "Google Docs", "MobileMe iDisk", "mydisk.se", "Any WebDAV Server",
+                                  "filesanywhere"}));
+    EXPECT_EQ(select->m_list->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(ServersTab, LoggingInStoresTheAccountInLowerCaseWithItsNormalisedUrl)
+{
+    addAccount();
+    const auto record = select->logined[0];
+    EXPECT_EQ(record->username, kUser);
+    EXPECT_EQ(record->path, dav->urlTemplate());
+    QList<std::shared_ptr<serverInfoCell>> stored;
+    catalog.serverList(stored);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0]->username, kUser);
+    EXPECT_EQ(stored[0]->server, QStringLiteral("webdav"));
+    EXPECT_EQ(stored[0]->path, dav->urlTemplate());
+    auto *cell = qobject_cast<fileServerTVCell *>(row(0, 0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->getContentByIdentifer(fileServerTVCell::kTitle), kUser);
+    EXPECT_EQ(cell->note(), dav->urlTemplate());
+    EXPECT_EQ(select->modalViewController(), nullptr) << "the form closes";
+}
+
+TEST_F(ServersTab, AWrongPasswordShowsTheServersAnswerAndAddsNothing)
+{
+    showTab();
+    fileServerLogin *login = openLogin();
+    ASSERT_NE(login, nullptr);
+    fillAndLogin(login, dav->urlTemplate(), kUser, QStringLiteral("wrong"));
+    MessageBox *box = message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->title().contains(QStringLiteral("401"))) << box->title().toStdString();
+    EXPECT_FALSE(login->isLocked());
+    EXPECT_TRUE(select->logined.isEmpty());
+    EXPECT_EQ(storedAccounts(), 0);
+}
+
+struct EmptyCase {
+    const char *url;
+    const char *user;
+    const char *password;
+    const char *message;
+};
+
+class ServersTabEmpty : public ServersTab, public ::testing::WithParamInterface<EmptyCase>
+{
+};
+
+TEST_P(ServersTabEmpty, AnEmptyFieldIsRefusedBeforeAnythingIsSent)
+{
+    showTab();
+    fileServerLogin *login = openLogin();
+    ASSERT_NE(login, nullptr);
+    fillAndLogin(login, QString::fromUtf8(GetParam().url), QString::fromUtf8(GetParam().user),
+                 QString::fromUtf8(GetParam().password));
+    MessageBox *box = message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), QString::fromUtf8(GetParam().message));
+    EXPECT_FALSE(login->isLocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ServersTabEmpty,
+                         ::testing::Values(EmptyCase{"http://x/", "", "p", "Username can not be empty."},
+                                           EmptyCase{"http://x/", "u", "", "Password can not be empty."},
+                                           EmptyCase{"", "u", "p", "URL can not be empty."}));
+
+TEST_F(ServersTab, TheAccountSurvivesARestartAndOpensItsFolder)
+{
+    addAccount();
+    showTab(); // a new tab reads the catalog again
+    ASSERT_EQ(select->logined.size(), 1);
+    tap(row(0, 0));
+    fileServerwebdav *browser = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            browser = qobject_cast<fileServerwebdav *>(stack->topViewController());
+            return browser && browser->list_t == 0 && !browser->shownGroups().isEmpty();
+        },
+        kWaitMs));
+    QStringList names;
+    for (const auto &group : browser->shownGroups())
+        for (const auto &item : group)
+            names << item->fullName;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Shared Folder", "readme.txt"}));
+    EXPECT_EQ(browser->shownTitles(), (QStringList{"Folder", "Documents"}));
+}
+
+TEST_F(ServersTab, LogoutRemovesTheRowAtOnceAndTheAccountForGood)
+{
+    addAccount();
+    auto *cell = qobject_cast<fileServerTVCell *>(row(0, 0));
+    ASSERT_NE(cell, nullptr);
+    tap(cell->getItemByIdentifier(fileServerTVCell::kLogout)->obj);
+    EXPECT_TRUE(select->logined.isEmpty());
+    EXPECT_EQ(select->m_list->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(storedAccounts(), 0);
+    showTab();
+    EXPECT_TRUE(select->logined.isEmpty());
+}
+} // namespace
