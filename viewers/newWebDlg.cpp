@@ -2,6 +2,7 @@
 
 #include "catalog/fileInfoCell.h"
 #include "platform/Localizer.h"
+#include "platform/OpenIn.h"
 #include "platform/TextDecoding.h"
 #include "platform/ui/ActionMenu.h"
 #include "platform/ui/BarButtonItem.h"
@@ -14,12 +15,10 @@
 #include "ui/CustomizeView.h"
 #include "viewers/OfficeConverter.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -45,7 +44,6 @@ const char kFloatFormat[] = "%f";
 const QString kCancelTitle = QStringLiteral("Cancel");
 const QString kUnlockedPicture = QStringLiteral("screenUnlock.png");
 const QString kLockedPicture = QStringLiteral("screenLock.png");
-const QString kOpener = QStringLiteral("xdg-open");
 const QString kScrollScript = QStringLiteral("window.scrollTo(0, %1);");
 const QString kPlainText = QStringLiteral("text/plain;charset=utf-8");
 const QString kPdf = QStringLiteral("pdf");
@@ -278,8 +276,7 @@ void newWebDlg::CVCuser_onMenu(const QString &identifier, const QVariant &data)
     Q_UNUSED(data);
     if (identifier != kOpenAs)
         return;
-    if (QStandardPaths::findExecutable(kOpener).isEmpty() ||
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(m_pathAndFile)))
+    if (!OpenIn::open(m_pathAndFile))
         CVCShowMsg(QString(), localizedString(kNoApplication));
 }
 
