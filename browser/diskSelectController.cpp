@@ -9,7 +9,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
-#include <QFontMetrics>
 
 using namespace platform;
 
@@ -58,10 +57,14 @@ int noteWidth(int rowWidth)
     return std::max(60, rowWidth - kIconSide - 3 * kMargin - kAccessoryRoom);
 }
 
+// The note's height as its label draws it, wrapped to the row's width.
 int noteHeight(int row, int rowWidth)
 {
-    const QFontMetrics metrics(noteFont());
-    return metrics.boundingRect(QRect(0, 0, noteWidth(rowWidth), 100000), Qt::TextWordWrap, noteText(row)).height();
+    Label note;
+    note.setFont(noteFont());
+    note.setNumberOfLines(0);
+    note.setText(noteText(row));
+    return note.heightForWidth(noteWidth(rowWidth));
 }
 
 // A disk's row: its icon on the left, the bold title at the top and the note wrapped below.
