@@ -129,8 +129,9 @@ QString FileManager::diskPath(const QString &disk)
 
 qint64 FileManager::diskLimit(const QString &path)
 {
-    // Only the disk the system backs up has a limit.
-    return !path.isEmpty() && withSlash(path) == withSlash(Paths::documents()) ? kUsbDiskLimit : -1;
+    // Only the disk the system backs up has a limit; before the two disks there is no disk.
+    return Paths::twoDisks() && !path.isEmpty() && withSlash(path) == withSlash(Paths::documents()) ? kUsbDiskLimit
+                                                                                                     : -1;
 }
 
 void FileManager::setStartPath(const QString &path)

@@ -4,6 +4,7 @@
 
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/Settings.h"
 
 using namespace platform;
 
@@ -88,6 +89,24 @@ TEST_F(MyFilesTest, AStartInsideTheUsbDiskKeepsItsLimit)
     EXPECT_EQ(files->sizeCount, FileManager::kUsbDiskLimit);
     EXPECT_TRUE(names().contains("kept.txt"));
     EXPECT_FALSE(files->showsDisks());
+}
+
+TEST_F(MyFilesTest, BeforeTheTwoDisksDocumentsIsAllThereIsWithoutDotDotAtItsTop)
+{
+    struct OldSystem
+    {
+        OldSystem() { qputenv("MARLOW_SYSTEM_VERSION", "4.3"); Settings::reload(); }
+        ~OldSystem() { qunsetenv("MARLOW_SYSTEM_VERSION"); Settings::reload(); }
+    } oldSystem;
+    write(usb + "Trips/rome.jpg");
+    start(usb);
+    EXPECT_EQ(files->sizeCount, -1);
+    EXPECT_EQ(item(".."), nullptr);
+    tapItem("Trips");
+    EXPECT_NE(item(".."), nullptr) << "inside a folder \"..\" leads back up";
+    tapItem("..");
+    EXPECT_EQ(files->getCurPath(), usb);
+    EXPECT_EQ(item(".."), nullptr);
 }
 
 struct IdiomCase

@@ -21,6 +21,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewAnimation.h"
 #include "ui/CustomizeCell.h"
 #include "ui/CustomizeObj.h"
 
@@ -32,7 +33,6 @@ class MyFilesTest : public UiTest
 {
 protected:
     static constexpr int kWaitMs = 10000;
-    static constexpr int kSettleMs = 450; // presentations and menus slide in for 0.3 s
 
     void SetUp() override
     {
@@ -65,7 +65,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return files->list_t == 0 && files->list_t1 == 0; }, kWaitMs));
         QCoreApplication::processEvents();
     }
-    static void settle() { QTest::qWait(kSettleMs); }
+    // A presented screen slides in for 0.3 s; the test takes it at its place.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        if (files && files->modalViewController())
+            platform::ViewAnimation::finish(files->modalViewController());
+        QCoreApplication::processEvents();
+    }
 
     QString write(const QString &path, const QByteArray &content = "x")
     {
