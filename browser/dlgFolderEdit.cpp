@@ -142,6 +142,11 @@ bool dlgFolderEdit::nameRefused(const QString &name)
         CVCShowMsg(localizedString(kReservedNameMessage), QString());
         return true;
     }
+    // "." and ".." name the folder shown and its parent, whose passwords this dialog must not touch.
+    if (name == QLatin1String(".") || name == QLatin1String("..")) {
+        CVCShowMsg(localizedString(kReservedNameMessage), QString());
+        return true;
+    }
     // Without a name a new folder would be no folder at all, and the password would land on the
     // folder being shown.
     if (name.isEmpty()) {
@@ -172,7 +177,9 @@ void dlgFolderEdit::saveFolder(const QString &name)
         if (name != dw->filename)
             dw->renameTo(dw->getFilenameOnly(name));
     } else {
-        const QString created = m_basePath + name;
+        // A name already taken gets a number: making "a new folder" must never re-lock or
+        // unlock one that exists.
+        const QString created = fileInfoCell().getFilename(m_basePath + name);
         QDir().mkpath(created);
         dw = std::make_shared<fileInfoCell>();
         dw->initWithPath(created);

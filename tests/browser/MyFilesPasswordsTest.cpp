@@ -150,8 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "This folder name is not available for use, please try another name."},
         FolderCase{"reservedNameWithDot", "thumbs.db", false, "", "",
                    "This folder name is not available for use, please try another name."},
-        FolderCase{"emptyName", "", false, "", "", "Please enter a folder name."}),
+        FolderCase{"emptyName", "", false, "", "", "Please enter a folder name."},
+        FolderCase{"dotDot", "..", true, "pw", "pw",
+                   "This folder name is not available for use, please try another name."}),
     [](const ::testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
+
+TEST_F(MyFilesTest, ANewFolderNamedAsALockedOneIsANewFolderAndTheLockStays)
+{
+    lock(wifi + "Vault", "keep");
+    start(wifi);
+    files->onAddFolder();
+    settle();
+    auto *dialog = shownForm<dlgFolderEdit>();
+    ASSERT_NE(dialog, nullptr);
+    type(dialog, "name", "Vault");
+    tapDone(dialog);
+    EXPECT_EQ(takeMessage(), QString());
+    EXPECT_EQ(storedPassword(wifi + "Vault"), QString("keep"));
+    EXPECT_TRUE(QFileInfo(wifi + "Vault 1").isDir());
+    EXPECT_EQ(storedPassword(wifi + "Vault 1"), QString(""));
+}
 
 TEST_F(MyFilesTest, OnTheTabletTheNewFolderDialogIsA320PopoverAtItsButton)
 {
