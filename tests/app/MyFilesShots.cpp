@@ -37,11 +37,14 @@
 namespace {
 constexpr int kWaitMs = 15000;
 constexpr int kSettleMs = 600;
+int failures = 0; // steps that found nothing to tap
 
 void tap(QWidget *widget)
 {
-    if (!widget || !widget->isVisible())
+    if (!widget || !widget->isVisible()) {
+        ++failures;
         return;
+    }
     const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
     QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::qWait(kSettleMs);
@@ -116,7 +119,6 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
     FileManager *files = delegate.m_fileManager;
-    int failures = 0;
     const auto shoot = [&](const QString &name) {
         (void)QTest::qWaitFor([&] { return files->list_t == 0 && !fileListBase::drawingThumbnails(); }, kWaitMs);
         QTest::qWait(kSettleMs);
@@ -161,8 +163,8 @@ int main(int argc, char **argv)
     files->tableView()->scrollToRowAtIndexPath({0, 0}, platform::TableView::ScrollTop, false);
     shoot("rows");
 
-    if (const auto locked = item("Private"))
-        tap(files->widgetForItem(locked));
+    const auto locked = item("Private");
+    tap(locked ? files->widgetForItem(locked) : nullptr);
     shoot("password");
     if (auto *prompt = qobject_cast<platform::NavigationController *>(
             files->CVCPopoverController && files->CVCPopoverController->isVisible()
@@ -171,7 +173,9 @@ int main(int argc, char **argv)
         tap(prompt->navigationBar()->leftWidget()); // Cancel
     }
 
-    if (const auto picture = item("sunset.jpg")) {
+    if (const auto picture = item("sunset.jpg"); !picture) {
+        ++failures;
+    } else {
         files->findAndShow(picture->fullPath);
         QTest::qWait(kSettleMs);
         auto *row = qobject_cast<platform::TableViewCell *>(files->widgetForItem(picture));
