@@ -1,7 +1,5 @@
 #include "app/LanternAppDelegate.h"
 
-#include "app/ListPage.h"
-#include "app/MyFilesPage.h"
 #include "clients/RegisterClients.h"
 #include "remote/fileServerSelect.h"
 #include "app/StartController.h"
@@ -9,10 +7,12 @@
 #include "app/ServerNotice.h"
 #include "app/WifiPage.h"
 #include "browser/ClickSound.h"
+#include "browser/FileManager.h"
 #include "browser/fileListBaseEx.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/AudioFilePlayer.h"
+#include "platform/Images.h"
 #include "platform/Localizer.h"
 #include "platform/BackgroundTask.h"
 #include "platform/Paths.h"
@@ -60,6 +60,8 @@ constexpr char kYes[] = "yes";
 constexpr char kNo[] = "no";
 constexpr long kRunCountLimit = 19999; // from 20000 on the stored count stays put
 constexpr char kKeyLastPath[] = "lastPath";
+const QString kMyFilesTitle = QStringLiteral("My Files");
+const QString kMyFilesPicture = QStringLiteral("fileBrowser.png");
 constexpr int kStopPollMs = 20;
 constexpr char kArrivalSound[] = "ding.wav";
 constexpr char kClickSound[] = "click_08.wav";
@@ -159,7 +161,10 @@ void LanternAppDelegate::buildTabs()
     QString myFiles = database->getValue(kKeyLastPath);
     if (myFiles.isEmpty() && !Paths::twoDisks())
         myFiles = QFile::decodeName(m_server->rootPath);
-    auto *files = new MyFilesPage(myFiles, window.get());
+    auto *files = new FileManager(window.get());
+    files->setStartPath(myFiles);
+    files->setTitle(localizedString(kMyFilesTitle));
+    files->tabBarItem()->setImage(Images::resourceImage(kMyFilesPicture));
     registerClients();
     auto *servers = new fileServerSelect(window.get());
     auto *more = new softShowControllerEx(window.get());

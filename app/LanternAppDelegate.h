@@ -15,7 +15,7 @@
 class AudioFilePlayer;
 class fileInfo;
 class httpServerEx;
-class ListPage;
+class FileManager;
 class MsgClass;
 class PlayerScreen;
 class WifiPage;
@@ -71,7 +71,7 @@ public:
     QPointer<platform::TabBarController> tabBarController;
     // Pages live as long as the window (or, headless, as the process entry's stand-in).
     WifiPage *m_start = nullptr;         // the Wi-Fi page
-    ListPage *m_fileManager = nullptr;   // the My Files page
+    FileManager *m_fileManager = nullptr; // the My Files page
     QPointer<platform::ViewController> m_servers; // the Servers page
     PlayerScreen *m_player = nullptr;    // the video player screen while one is open
     std::unique_ptr<AudioFilePlayer> m_music; // the arrival sound

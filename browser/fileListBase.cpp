@@ -31,6 +31,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QThread>
@@ -898,6 +899,30 @@ void fileListBase::redraw()
     m_table->setRowHeight(listStyle == kRowsStyle ? kRowHeight
                                                   : (Idiom::isTablet() ? kGridRowHeightTablet : kGridRowHeightPhone));
     m_table->reloadData();
+}
+
+void fileListBase::showGroups(const QList<Group> &groups, const QStringList &titles)
+{
+    m_shownList = groups;
+    m_shownTitle = titles;
+    fileCount = 0;
+    for (const Group &group : std::as_const(m_shownList))
+        fileCount += group.size();
+    redraw();
+}
+
+qint64 fileListBase::usedSize() const
+{
+    qint64 total = 0;
+    if (m_path.isEmpty())
+        return total;
+    QDirIterator files(m_path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        total += files.fileInfo().size();
+    }
+    return total;
 }
 
 void fileListBase::refreshMarks()

@@ -104,7 +104,8 @@ public:
         m_deleteItem, m_sendItem, m_cutItem, m_copyItem, m_renameItem, m_zipItem, m_actItem;
 
     // --- listing ---
-    void listStart();
+    // Virtual: a list may show something else than a listing (My Files' disk rows).
+    virtual void listStart();
     // The listing hook, on the list thread; nonzero on success. The base empties the groups.
     virtual int user_list();
     void listOk(int result);
@@ -189,6 +190,9 @@ public:
     virtual void onZip() { operationMissing(QStringLiteral("onZip")); }
     virtual void onAction() { operationMissing(QStringLiteral("onAction")); }
     void operationMissing(const QString &operation);
+    // The bytes taken below m_path, every file counted, folders entered (the storage limit of a
+    // disk with a sizeCount). O(files below m_path).
+    virtual qint64 usedSize() const;
     // Whether the clipboard holds a list (Paste enabled).
     virtual bool clipboardHasItems() const { return false; }
     // A list that never edits (the recent files) shows no toolbar.
@@ -207,6 +211,8 @@ protected:
     // Row texts; a subclass may add its own.
     virtual void setCell(platform::TableViewCell *cell, const Item &item, const QString &groupTitle);
     void redraw();
+    // Shows these groups instead of the last listing's (a row removed, or nothing at all).
+    void showGroups(const QList<Group> &groups, const QStringList &titles);
     // The selection marks of the cells on screen, without building them again.
     void refreshMarks();
     Item itemAt(int group, int row) const;

@@ -1,10 +1,13 @@
 #include "browser/fileListBaseEx.h"
 
+#include "browser/dlgGetPassword.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/Localizer.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
+#include "platform/ui/Idiom.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/TableView.h"
 #include "viewers/DlgMusicPlayer.h"
 #include "viewers/MoviePlayerController.h"
@@ -14,21 +17,25 @@
 
 #include <algorithm>
 
-const QString fileListBaseEx::kFolderPassword = QStringLiteral("folderPassword");
 const QString fileListBaseEx::kUnzip = QStringLiteral("unzip");
 const QString fileListBaseEx::kCancel = QStringLiteral("cancel");
 
 namespace {
 const QString kUnzipTitle = QStringLiteral("Unzip");
 const QString kCancelTitle = QStringLiteral("Cancel");
-const QString kPasswordTitle = QStringLiteral("Please enter password");
-const QString kWrongPassword = QStringLiteral("Password error!");
 const QString kZip = QStringLiteral("zip");
 const QString kPositionStarted = QStringLiteral("1");
 const QString kAllKinds = QStringLiteral("all");
-// Entries a local list never shows: the thumbnail caches and the catalog's folder.
-const QStringList kHiddenEntries = {QString::fromLatin1(kThumbnailFolderName),
-                                    QString::fromLatin1(kCatalogFolderName)};
+constexpr QSize kPromptPopoverSize{320, 200};
+
+// Marlow's own entries (thumbnail caches, settings, the catalog's folder) are never listed.
+bool isReservedEntry(const QString &name)
+{
+    for (const char *reserved : kReservedEntries)
+        if (name == QLatin1String(reserved))
+            return true;
+    return false;
+}
 const QString kUnzipLater = QStringLiteral("unzip: %1 (comes with the file operations)");
 // The system player resumes only a place this far before the end.
 constexpr double kResumeTail = 10.0;
@@ -52,7 +59,7 @@ fileListBaseEx::fileListBaseEx(QWidget *parent) : fileListBase(parent) {}
 int fileListBaseEx::openFile(const Item &item)
 {
     if (item->type == fileInfoCell::kTypeFolder && item->fullPath != kParentName && !item->password.isEmpty()) {
-        enterLockedFolder(item);
+        askPassword(dlgGetPassword::kOpenFolder, item, widgetForItem(item));
         return 1;
     }
     if (fileListBase::openFile(item))
@@ -152,22 +159,52 @@ void fileListBaseEx::viewWillAppear(bool animated)
     fileListBase::viewWillAppear(animated);
 }
 
-void fileListBaseEx::enterLockedFolder(const Item &item)
+void fileListBaseEx::askPassword(const QString &identifier_, const Item &folder, QWidget *anchor)
 {
-    m_pendingFolders = {item};
-    CVCGetStr(kFolderPassword, localizedString(kPasswordTitle), QVariant());
+    auto *prompt = new dlgGetPassword(folder->password);
+    prompt->identifier = identifier_;
+    prompt->data = QVariant::fromValue(folder);
+    prompt->delegate = this;
+    showForm(prompt, anchor, kPromptPopoverSize);
 }
 
-void fileListBaseEx::CVCuser_onGetStr(const QString &identifier, const QString &str, const QVariant &)
+void fileListBaseEx::showForm(DlgCommonEnter *form, QWidget *anchor, const QSize &popoverSize)
 {
-    if (identifier != kFolderPassword || m_pendingFolders.isEmpty())
-        return;
-    const Item folder = m_pendingFolders.takeFirst();
-    if (str != folder->password) {
-        CVCShowMsg(QString(), localizedString(kWrongPassword));
+    auto *stack = new platform::NavigationController(form);
+    if (platform::Idiom::isTablet() && anchor) {
+        stack->setContentSizeForViewInPopover(popoverSize);
+        auto *popover = new platform::Popover(stack, this);
+        CVCPopoverControllerHold(popover, form->identifier);
+        popover->presentPopoverFromRect(anchor->rect(), anchor);
         return;
     }
+    presentModalViewController(stack, true);
+}
+
+void fileListBaseEx::formEnded(DlgCommonEnter *form)
+{
+    if (!CVCPopoverController)
+        return;
+    auto *stack = qobject_cast<platform::NavigationController *>(CVCPopoverController->contentViewController());
+    if (stack && stack->viewControllers().contains(form))
+        CVCPopoverControllerRelease(); // deletes the form later, after its Done has returned
+}
+
+int fileListBaseEx::onEnterDone(DlgCommonEnter *form)
+{
+    auto *prompt = qobject_cast<dlgGetPassword *>(form);
+    if (!prompt || prompt->identifier != dlgGetPassword::kOpenFolder || !prompt->folder())
+        return 0;
+    const Item folder = prompt->folder();
+    formEnded(form);
     user_openFolder(folder);
+    return 1;
+}
+
+int fileListBaseEx::onEnterCancel(DlgCommonEnter *form)
+{
+    formEnded(form);
+    return 1;
 }
 
 void fileListBaseEx::CVCuser_onMenu(const QString &identifier, const QVariant &)
@@ -184,8 +221,6 @@ int fileListBaseEx::listLocalFolder(bool parentAtTop)
     if (folder.endsWith('/') && folder.size() > 1)
         folder.chop(1);
     QDir dir(folder);
-    if (!dir.exists())
-        return 0;
     QList<Item> items;
     if (!m_folderList.isEmpty() || parentAtTop) {
         auto parent = std::make_shared<fileInfoCell>();
@@ -194,12 +229,17 @@ int fileListBaseEx::listLocalFolder(bool parentAtTop)
         parent->size = -1;
         items.append(parent);
     }
+    if (!dir.exists()) {
+        // Still a way back up from a folder that has gone.
+        setGroups(items);
+        return 0;
+    }
     const QString kind = fileTypeList.value(typeSelected, kAllKinds);
     const QStringList names =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     items.reserve(names.size() + 1);
     for (const QString &name : names) {
-        if (kHiddenEntries.contains(name))
+        if (isReservedEntry(name))
             continue;
         auto item = std::make_shared<fileInfoCell>();
         item->initWithPath(folder + '/' + name);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots: Marlow's window under Xvfb in both idioms, with Wi-Fi
-# transfer on and a sample folder shown as rows and as the grid.
+# transfer on, then My Files (the disks, a folder as rows and as the grid, the item menu, the
+# folder dialog and the password prompt) driven by marlow-myfiles-shots on the same sample.
 #   tools/screenshots.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -22,7 +23,7 @@ ffmpeg -loglevel error -f lavfi -i testsrc=duration=3:size=320x240:rate=10 -y "$
 ffmpeg -loglevel error -f lavfi -i sine=duration=2 -y "$sample/song.mp3"
 head -c 150000 /dev/urandom > "$sample/backup.zip"
 
-# One idiom: start Marlow with Wi-Fi on, shoot the Wi-Fi tab, then My Files as rows and grid.
+# One idiom: start Marlow with Wi-Fi on and shoot the Wi-Fi tab; then My Files.
 shoot() {
   local idiom=$1 width=$2 height=$3 home="$scratch/home$1"
   mkdir -p "$home/Library/Caches/MarlowData"
@@ -42,12 +43,9 @@ shoot() {
       snap() { import -window root '$scratch/full.png'; convert '$scratch/full.png' -crop \${WIDTH}x\${HEIGHT}+\${X}+\${Y} +repage \"\$1\"; }
       click() { xdotool mousemove \$((X + \$1)) \$((Y + \$2)) click 1; sleep 2; }
       snap '$out/wifi-$4.png'
-      click $(($width * 3 / 8)) $(($height - 25))
-      click 100 95
-      snap '$out/rows-$4.png'
-      click 30 22
-      snap '$out/grid-$4.png'
       kill \$pid; wait \$pid || true"
+  MARLOW_HOME="$home" ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1100x1100x24" \
+    "$build/bin/marlow-myfiles-shots" --idiom "$idiom" --out "$out" >/dev/null 2>&1
 }
 shoot 0 320 480 phone
 shoot 1 768 1024 tablet

@@ -13,6 +13,8 @@ PACKAGES=(
   libqrencode-dev
   # office documents shown as PDF
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  # "Open As..." (xdg-mime, xdg-open)
+  xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg fonts-dejavu-core xvfb xauth time
   chromium chromium-driver nodejs

@@ -93,8 +93,9 @@ public:
     void keyboardUpAt(const QString &identifier);
     void keyboardDown();
 
-    void onDone(QObject *sender = nullptr);
-    void onCancel(QObject *sender = nullptr);
+    // Virtual: a form with rules of its own checks them before the common ones.
+    virtual void onDone(QObject *sender = nullptr);
+    virtual void onCancel(QObject *sender = nullptr);
 
     virtual int user_onDone() { return 0; }
     virtual int user_onCancel() { return 0; }
@@ -117,6 +118,8 @@ public:
     void CustomizeCellTextFieldKeyboardDone(CustomizeCell *cell) override;
 
 protected:
+    // Closes as Done and Cancel do: dismissed when presented, popped when pushed.
+    void closeForm() { close(); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

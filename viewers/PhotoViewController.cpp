@@ -1,6 +1,6 @@
 #include "viewers/PhotoViewController.h"
 
-#include "platform/DocumentInteraction.h"
+#include "platform/OpenIn.h"
 #include "platform/Localizer.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/ActionMenu.h"
@@ -400,7 +400,7 @@ void PhotoViewController::CVCuser_onMenu(const QString &id, const QVariant &)
     if (c < 0 || c >= m_list.size())
         return;
     systemLog(kInteractionLog.arg(QStringLiteral("documentInteractionControllerWillPresentOpenInMenu")));
-    if (!DocumentInteraction::openInOtherApplication(m_list[c])) {
+    if (!OpenIn::open(m_list[c])) {
         CVCShowMsg(QString(), localizedString(kNoApplication));
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "catalog/fileInfoCell.h"
 #include "platform/Localizer.h"
-#include "platform/DocumentInteraction.h"
+#include "platform/OpenIn.h"
 #include "platform/TextDecoding.h"
 #include "platform/ui/ActionMenu.h"
 #include "platform/ui/BarButtonItem.h"
@@ -276,7 +276,7 @@ void newWebDlg::CVCuser_onMenu(const QString &identifier, const QVariant &data)
     Q_UNUSED(data);
     if (identifier != kOpenAs)
         return;
-    if (!DocumentInteraction::openInOtherApplication(m_pathAndFile))
+    if (!OpenIn::open(m_pathAndFile))
         CVCShowMsg(QString(), localizedString(kNoApplication));
 }
 

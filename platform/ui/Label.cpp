@@ -48,6 +48,36 @@ void Label::setLineBreakMode(Qt::TextElideMode mode)
     update();
 }
 
+QStringList Label::wrappedLines(int width) const
+{
+    QStringList lines;
+    for (const QString &paragraph : m_text.split('\n')) {
+        QTextLayout layout(paragraph, font());
+        // A word longer than the label (an address) breaks where it must.
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty())
+            lines << QString();
+    }
+    return lines;
+}
+
+int Label::heightForWidth(int width) const
+{
+    const QFontMetrics fm(font());
+    int count = int(wrappedLines(width).size());
+    if (m_numberOfLines > 0)
+        count = std::min(count, m_numberOfLines);
+    return std::max(1, count) * std::max(1, fm.lineSpacing());
+}
+
 QSize Label::sizeHint() const
 {
     const QFontMetrics fm(font());
@@ -70,22 +100,7 @@ void Label::paintEvent(QPaintEvent *)
         fitting = std::min(fitting, m_numberOfLines);
 
     // Break the text into lines of the label's width, then keep those that fit.
-    QStringList lines;
-    for (const QString &paragraph : m_text.split('\n')) {
-        QTextLayout layout(paragraph, font());
-        // A word longer than the label (an address) breaks where it must.
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width());
-            lines << paragraph.mid(line.textStart(), line.textLength());
-        }
-        layout.endLayout();
-        if (paragraph.isEmpty())
-            lines << QString();
-    }
+    QStringList lines = wrappedLines(width());
     if (lines.size() > fitting) {
         // The lines that do not fit are joined into the last one, which is elided.
         QString rest = lines.mid(fitting - 1).join(QString());

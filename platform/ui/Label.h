@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 namespace platform {
@@ -27,11 +28,15 @@ public:
     void setLineBreakMode(Qt::TextElideMode mode);
 
     QSize sizeHint() const override;
+    // The height its text takes when wrapped to this width (numberOfLines counted).
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QStringList wrappedLines(int width) const;
+
     QString m_text;
     QColor m_textColor = Qt::black;
     QColor m_backgroundColor = Qt::transparent;

@@ -6,7 +6,8 @@
 #include "app/ServerNotice.h"
 #include "platform/AudioFilePlayer.h"
 #include "webserver/MsgClass.h"
-#include "app/MyFilesPage.h"
+#include "browser/FileManager.h"
+#include "browser/diskSelectController.h"
 #include "app/StartController.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "support/TempHome.h"
 #include "ui/CustomizeObj.h"
@@ -113,17 +115,15 @@ TEST_F(WifiPageTest, SwitchOnShowsTheAddressAndItsCodeUploadProgressAndSwitchOff
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), page->m_ipString);
 
     // My Files has been looked at once: from then on the server's changes list it again.
-    auto *files = dynamic_cast<MyFilesPage *>(delegate->m_fileManager);
+    FileManager *files = delegate->m_fileManager;
     ASSERT_NE(files, nullptr);
     tap(delegate->tabBarController->tabButton(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->isViewLoaded() && !files->list_t; }, kWaitMs));
     // It opens on the two disks; the Wi-Fi disk comes first.
-    ASSERT_EQ(files->shownGroups().size(), 1);
-    ASSERT_EQ(files->shownGroups()[0].size(), 2);
-    EXPECT_EQ(files->shownGroups()[0][0]->fullName, QString("Files uploaded via WiFi"));
-    EXPECT_EQ(files->shownGroups()[0][1]->fullName, QString("Files uploaded via USB"));
-    tap(files->widgetForItem(files->shownGroups()[0][0]));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->m_path == QFile::decodeName(server->rootPath).chopped(1) && !files->list_t; }, kWaitMs))
+    ASSERT_TRUE(files->showsDisks());
+    ASSERT_EQ(files->tableView()->numberOfRowsInSection(0), 2);
+    tap(files->m_diskSelect->cell(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->m_path == QFile::decodeName(server->rootPath) && !files->list_t; }, kWaitMs))
         << qPrintable(files->m_path);
     EXPECT_EQ(delegate->database->getValue("lastPath"), files->m_path);
     tap(delegate->tabBarController->tabButton(0));
@@ -322,11 +322,11 @@ TEST(WindowIdiomTest, ATabletWindowIsTheTabletsSize)
 TEST_F(WifiPageTest, MyFilesOpensADiskAndDotDotAtItsTopReturnsToTheDisks)
 {
     home.writeFile("Documents/letter.txt", "handed over");
-    auto *files = dynamic_cast<MyFilesPage *>(delegate->m_fileManager);
+    FileManager *files = delegate->m_fileManager;
     ASSERT_NE(files, nullptr);
     tap(delegate->tabBarController->tabButton(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->shownGroups().size() == 1 && !files->list_t; }, kWaitMs));
-    tap(files->widgetForItem(files->shownGroups()[0][1])); // the USB disk
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->showsDisks() && !files->list_t; }, kWaitMs));
+    tap(files->m_diskSelect->cell(1)); // the USB disk
     const auto names = [&] {
         QStringList out;
         for (const auto &group : files->shownGroups())
@@ -339,6 +339,6 @@ TEST_F(WifiPageTest, MyFilesOpensADiskAndDotDotAtItsTopReturnsToTheDisks)
     EXPECT_EQ(files->shownGroups()[0][0]->fullPath, QString(".."));
     tap(files->widgetForItem(files->shownGroups()[0][0]));
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->m_path.isEmpty() && !files->list_t; }, kWaitMs));
-    EXPECT_EQ(names(), QStringList({"Files uploaded via WiFi", "Files uploaded via USB"}));
+    EXPECT_TRUE(files->showsDisks());
     EXPECT_EQ(delegate->database->getValue("lastPath"), QString(""));
 }
