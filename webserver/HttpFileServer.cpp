@@ -104,6 +104,12 @@ HttpFileServer::HttpFileServer()
 
 HttpFileServer::~HttpFileServer() = default;
 
+HttpFileServer::UploadState &HttpFileServer::uploadState()
+{
+    thread_local UploadState state;
+    return state;
+}
+
 // --- the six application operations, as this layer does them ---
 
 int HttpFileServer::listFolder(int socket, const char *folderPath, const char *filter)
@@ -318,7 +324,7 @@ int HttpFileServer::checkAccess(int socket, const char *fullPath, const char *fo
     char asked[kTextSize * 3];
     snprintf(asked, sizeof asked, "%s%s%s", folder, name, ext);
     if (strcmp(folder, kResourceFolder) != 0 &&
-        (hasReservedSegment(asked) || hasReservedSegment(targetCanonical))) {
+        (hasReservedSegment(asked) || hasReservedSegment(rq().targetCanonical))) {
         refuse(socket, 403, "Forbidden", kReservedMessage);
         return kAccessHandled;
     }
@@ -328,7 +334,7 @@ int HttpFileServer::checkAccess(int socket, const char *fullPath, const char *fo
 int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name, const char *ext)
 {
     (void)ext;
-    lastStoredName.clear();
+    uploadState().lastStoredName.clear();
     // Uploads from a page of another site are refused before their body is read.
     if (isCrossSite() && strcmp(name, kIndexName) != 0) {
         refuse(socket, 403, "Forbidden");
@@ -390,15 +396,15 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
         unlink(temporary);
         return -1;
     }
-    pendingUpload = PendingUpload{socket, temporary, target};
+    uploadState().pending = PendingUpload{socket, temporary, target};
     return 1;
 }
 
 void HttpFileServer::onPartEnd(int socket, int complete)
 {
-    if (pendingUpload.socket != socket || pendingUpload.temporary.empty())
+    if (uploadState().pending.socket != socket || uploadState().pending.temporary.empty())
         return;
-    const PendingUpload upload = std::exchange(pendingUpload, PendingUpload());
+    const PendingUpload upload = std::exchange(uploadState().pending, PendingUpload());
     if (!complete) {
         unlink(upload.temporary.c_str());
         logPair(socket, kUploadBroken, upload.target.c_str());
@@ -418,20 +424,21 @@ void HttpFileServer::onPartEnd(int socket, int complete)
     makeThumbnail(target);
     uploadDone(socket);
     const char *slash = strrchr(target, '/');
-    lastStoredName = slash ? slash + 1 : target;
-    lastStoredSize = fileSize(target);
+    uploadState().lastStoredName = slash ? slash + 1 : target;
+    struct stat stored;
+    uploadState().lastStoredSize = stat(target, &stored) == 0 ? long(stored.st_size) : 0;
 }
 
 int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, const char *ext)
 {
     (void)ext;
-    if (scriptRequest && strcmp(name, kIndexName) != 0) {
+    if (rq().scriptRequest && strcmp(name, kIndexName) != 0) {
         // The page's script wants to know what became of its file, not the folder's page.
-        const std::string json = lastStoredName.empty()
+        const std::string json = uploadState().lastStoredName.empty()
                                      ? std::string(kNoFileJson)
-                                     : "{\"name\":" + jsonText(lastStoredName.c_str()) +
-                                           ",\"size\":" + std::to_string(lastStoredSize) + "}";
-        lastStoredName.clear();
+                                     : "{\"name\":" + jsonText(uploadState().lastStoredName.c_str()) +
+                                           ",\"size\":" + std::to_string(uploadState().lastStoredSize) + "}";
+        uploadState().lastStoredName.clear();
         sendJson(socket, json);
         return 1;
     }
@@ -484,6 +491,7 @@ const HttpFileServer::CellPieces &HttpFileServer::cellPieces(int isFolder)
 {
     // One cell is written with markers in place of the entry's texts and cut at them; every
     // entry then costs a few copies instead of some sixty writes. Made again when a size changes.
+    std::lock_guard<std::mutex> lock(cellMutex);
     CellPieces &pieces = cellCache[isFolder ? 1 : 0];
     const int key[] = {iconWidth, iconHeight, cellWidth, cellHeight};
     if (pieces.made && memcmp(pieces.key, key, sizeof key) == 0)

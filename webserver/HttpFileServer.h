@@ -2,6 +2,7 @@
 
 #include "webserver/HttpServer.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,16 +93,21 @@ private:
     // folder's path leaves no room for it.
     int freeUploadName(const char *folder, const char *fileName, char *target);
     // The upload received but not yet confirmed by what follows its part: it keeps its
-    // temporary name until then, so a body that breaks off leaves nothing behind.
+    // temporary name until then, so a body that breaks off leaves nothing behind. One per
+    // serving thread, with the last upload of the current form as stored.
     struct PendingUpload
     {
         int socket = 0;
         std::string temporary;
         std::string target;
     };
-    PendingUpload pendingUpload;
-    std::string lastStoredName; // the last upload of the current form, as stored
-    long lastStoredSize = 0;
+    struct UploadState
+    {
+        PendingUpload pending;
+        std::string lastStoredName;
+        long lastStoredSize = 0;
+    };
+    static UploadState &uploadState();
     // One entry's cell, written with the HtmlPage writers from texts already escaped.
     void writeCell(HtmlPage &cell, const char *link, const char *picture, const char *text,
                    const char *onclick, int isFolder);
@@ -114,4 +120,5 @@ private:
     };
     const CellPieces &cellPieces(int isFolder);
     CellPieces cellCache[2]; // files, folders
+    std::mutex cellMutex;    // the workers list folders at the same time
 };

@@ -3,6 +3,7 @@
 #include "webserver/HttpFileServer.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -96,5 +97,7 @@ private:
     FailureSlot failureTable[kFailureSlots];
     // Bounded by the locked folders that exist: only a folder with a password is counted.
     std::map<std::string, FolderFailures> folderFailures;
-    char currentToken[kUnlockTokenHex + 1]; // the token of the request being handled
+    // The token of the request being served on the calling thread.
+    static char *currentToken();
+    std::recursive_mutex unlockMutex; // unlocks and failures, shared by the workers
 };
