@@ -23,6 +23,7 @@ namespace {
 constexpr char kActKey[] = "act";
 constexpr char kActGetIcon[] = "getico";
 constexpr char kActDelete[] = "delete";
+constexpr char kActZip[] = "zip";
 constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
 constexpr char kRedirectTo[] = "重定向到";
 constexpr char kRedirectFormat[] = "/%s"; // a path: the browser stays on the host it asked
@@ -45,11 +46,14 @@ constexpr int kNumberRoom = 16;     // " 123456789" before the extension of a fr
 constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
 // Stand-ins for an entry's texts while its cell is cut into pieces.
 constexpr char kFirstMark = '\x01';
-constexpr char kLastMark = '\x04';
+constexpr char kLastMark = '\x05';
 constexpr char kMarkLink[] = "\x01";
 constexpr char kMarkPicture[] = "\x02";
 constexpr char kMarkText[] = "\x03";
 constexpr char kMarkScript[] = "\x04";
+constexpr char kMarkZip[] = "\x05";
+constexpr char kZipLinkText[] = "Download as ZIP";
+constexpr char kZipLinkFormat[] = "<a class=\"zip\" href=\"%s?act=zip\">%s</a>";
 
 struct NamedResource
 {
@@ -224,6 +228,14 @@ int HttpFileServer::onGet(int socket, const char *folder, const char *name, cons
     }
     if (act && strcmp(act, kActDelete) == 0) {
         deleteAndRedirect(socket, folder, name, ext);
+        return 1;
+    }
+    if (act && strcmp(act, kActZip) == 0) {
+        // Only a folder's address: a file is downloaded as it is.
+        if (name[0] || ext[0] || strcmp(folder, kResourceFolder) == 0)
+            refuse(socket, 400, "Bad_Request");
+        else
+            sendFolderZip(socket, folder);
         return 1;
     }
     char resource[kTextSize * 2];
@@ -463,9 +475,15 @@ int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, 
     return 1;
 }
 
+std::string HttpFileServer::zipLinkText()
+{
+    return kZipLinkText;
+}
+
 void HttpFileServer::writeCell(HtmlPage &cell, const char *link, const char *picture,
                                const char *text, const char *onclick, int isFolder)
 {
+    const int parent = isFolder == 2;
     cell.beginTable(0, -1, -1, 0, 0, 0, kColorWhite, kColorWhite, nullptr, nullptr);
     cell.cellInRow(cellWidth, cellHeight, "center", "buttom", kColorWhite, nullptr);
     cell.image(isFolder ? kFolderPicture : picture, iconWidth, iconHeight, link);
@@ -473,6 +491,14 @@ void HttpFileServer::writeCell(HtmlPage &cell, const char *link, const char *pic
     cell.cellInRow(cellWidth, 16, "center", "top", kColorWhite, nullptr);
     cell.append(text);
     cell.endCellWrap(1);
+    if (isFolder && !parent) {
+        // Every folder but the way up can be taken whole.
+        cell.cellInRow(cellWidth, 16, "center", "top", kColorWhite, nullptr);
+        char zip[64];
+        snprintf(zip, sizeof zip, kZipLinkFormat, link, kMarkZip);
+        cell.append(zip);
+        cell.endCellWrap(1);
+    }
     if (!isFolder) {
         cell.cellInRow(cellWidth, 16, nullptr, "top", kColorWhite, nullptr);
         cell.div("center");
@@ -492,7 +518,7 @@ const HttpFileServer::CellPieces &HttpFileServer::cellPieces(int isFolder)
     // One cell is written with markers in place of the entry's texts and cut at them; every
     // entry then costs a few copies instead of some sixty writes. Made again when a size changes.
     std::lock_guard<std::mutex> lock(cellMutex);
-    CellPieces &pieces = cellCache[isFolder ? 1 : 0];
+    CellPieces &pieces = cellCache[isFolder];
     const int key[] = {iconWidth, iconHeight, cellWidth, cellHeight};
     if (pieces.made && memcmp(pieces.key, key, sizeof key) == 0)
         return pieces;
@@ -521,7 +547,13 @@ const HttpFileServer::CellPieces &HttpFileServer::cellPieces(int isFolder)
 
 void HttpFileServer::addItemCell(HtmlPage &table, const char *entryName, int isFolder)
 {
-    char values[4][kTextSize * 6 + 32]; // link, picture, text, script; each escaped for its place
+    if (isFolder && strcmp(entryName, kParentEntry) == 0)
+        isFolder = 2; // the way up: no archive of its own
+    // link, picture, text, script, archive link text; each escaped for its place
+    char values[5][kTextSize * 6 + 32];
+    values[4][0] = 0;
+    if (isFolder == 1)
+        HtmlPage::escapeHtml(values[4], sizeof values[4], zipLinkText().c_str());
     char encoded[kTextSize * 3 + 32];
     const int encodedLength = HtmlPage::escapeUrlPath(encoded, kTextSize * 3, entryName);
     const int length = encodedLength > 0 ? encodedLength : 0;

@@ -7,6 +7,8 @@
 #include <vector>
 
 class HtmlPage;
+struct archive;
+struct stat;
 
 constexpr int kPageWidth = 1000;
 constexpr int kIconWidth = 90;
@@ -74,6 +76,14 @@ public:
     int sendBundleFile(int socket, const char *resourceName);
     // 1 when the browser marked the request as coming from another site (Sec-Fetch-Site).
     int isCrossSite();
+    // 1 when a folder (canonical, below the root, ending "/") is locked to the client of the
+    // request being served: archives and searches leave it out.
+    virtual int isClosedToClient(const char *relativeFolder); // 0 here
+    // Streams the folder (relative, as asked) as a ZIP archive and closes the connection.
+    int sendFolderZip(int socket, const char *folder);
+    static void archiveName(const char *folder, char *out); // "<folder name>.zip"; kTextSize
+    // The text of a folder cell's archive link.
+    virtual std::string zipLinkText(); // "Download as ZIP" here
 
     // --- fields ---
     int pageWidth;
@@ -85,6 +95,10 @@ public:
     int thumbHeight;
 
 private:
+    int addFolderToZip(struct archive *archive, const char *canonicalFolder, const char *inArchive,
+                       std::vector<char> &chunk, int depth); // 1, or 0 when the archive broke
+    int addFileToZip(struct archive *archive, const char *full, const char *stored,
+                     const struct stat &st, std::vector<char> &chunk);
     // Where a delete of the target acts, into out (kTextSize): a link itself rather than what
     // it points to. 0 for the root, in whatever spelling.
     int deleteTarget(const char *folder, const char *name, const char *ext, char *out);
@@ -119,6 +133,6 @@ private:
         std::vector<int> textOrder;            // which text follows each segment
     };
     const CellPieces &cellPieces(int isFolder);
-    CellPieces cellCache[2]; // files, folders
+    CellPieces cellCache[3]; // files, folders, the way up
     std::mutex cellMutex;    // the workers list folders at the same time
 };

@@ -7,6 +7,7 @@
 #include "webserver/WebPaths.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -804,6 +805,40 @@ int HttpServer::sendHeader(int socket, long length, const char *type, const char
     std::string whole(response, size_t(n));
     whole.append(body, size_t(length));
     return sendAll(socket, whole.data(), long(whole.size()));
+}
+
+int HttpServer::sendStreamHeader(int socket, const char *type, const char *fileName)
+{
+    rq().keepAlive = 0;
+    markStorageFile();
+    addPolicyHeaders(type);
+    // The name twice: plain ASCII for old clients, and the exact UTF-8 name (RFC 6266).
+    std::string ascii;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(fileName); *p; ++p)
+        ascii += (*p < 0x20 || *p >= 0x7F || *p == '"' || *p == '\\' || *p == '%') ? '_' : char(*p);
+    std::string encoded;
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(fileName); *p; ++p) {
+        if (isalnum(*p) || strchr("-._~", *p)) {
+            encoded += char(*p);
+        } else {
+            encoded += '%';
+            encoded += kHex[*p >> 4];
+            encoded += kHex[*p & 0x0F];
+        }
+    }
+    std::string line = "Content-Disposition: attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
+    if (line.size() < kTextSize)
+        addResponseHeader(line.c_str());
+    addResponseHeader("Connection: close");
+    std::string head = kOkLine;
+    head += "Content-Type:";
+    head += type;
+    head += "\r\n";
+    head += rq().extraHeaders;
+    head += "\r\n";
+    rq().extraHeaders[0] = 0;
+    return sendAll(socket, head.data(), long(head.size()));
 }
 
 int HttpServer::sendRedirect(int socket, const char *url)

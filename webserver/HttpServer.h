@@ -84,6 +84,9 @@ public:
     // "HTTP/1.0 %d %s" and a short page saying so (and `message`, HTML, when given).
     int sendStatus(int socket, int code, const char *text, const char *message = nullptr);
     int sendHeader(int socket, long length, const char *type, const char *charset);
+    // An answer of unknown length, sent as an attachment of that name; the connection's end
+    // ends it (no Content-Length, no keep-alive).
+    int sendStreamHeader(int socket, const char *type, const char *fileName);
     // The header and a body of `length` bytes in one send.
     int sendHeader(int socket, long length, const char *type, const char *charset, const char *body);
     int sendRedirect(int socket, const char *url);            // 302, empty page; url: a path

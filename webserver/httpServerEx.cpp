@@ -260,6 +260,18 @@ int httpServerEx::holdsLockedFolder(const char *path)
     return item.haveLockedSubfolder();
 }
 
+int httpServerEx::isClosedToClient(const char *relativeFolder)
+{
+    char password[kTextSize];
+    folderPassword(relativeFolder, password);
+    return password[0] && !isUnlocked(relativeFolder) ? 1 : 0;
+}
+
+std::string httpServerEx::zipLinkText()
+{
+    return localized("Download as ZIP");
+}
+
 void httpServerEx::folderPassword(const char *folder, char *out)
 {
     out[0] = 0;

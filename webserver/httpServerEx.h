@@ -57,6 +57,8 @@ public:
     int sendPasswordPage(int socket, int wrongPassword) override;
     int sendIcon(int socket, const char *path) override;
     int holdsLockedFolder(const char *path) override;
+    int isClosedToClient(const char *relativeFolder) override;
+    std::string zipLinkText() override;
 
     int checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
                     const char *ext, const char *method) override;
