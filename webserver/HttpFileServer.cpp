@@ -24,6 +24,8 @@ constexpr char kActKey[] = "act";
 constexpr char kActGetIcon[] = "getico";
 constexpr char kActDelete[] = "delete";
 constexpr char kActZip[] = "zip";
+constexpr char kActResume[] = "resume";
+constexpr char kActChunk[] = "chunk";
 constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
 constexpr char kRedirectTo[] = "重定向到";
 constexpr char kRedirectFormat[] = "/%s"; // a path: the browser stays on the host it asked
@@ -43,7 +45,6 @@ constexpr char kNoFileJson[] = "{\"error\":400,\"message\":\"The form held no fi
 constexpr char kLockedBelowMessage[] = "A locked folder lies inside. Unlock and delete it first.";
 constexpr char kPathTooLongMessage[] = "The folder path and file name are too long.";
 constexpr int kNumberRoom = 16;     // " 123456789" before the extension of a free name
-constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
 // Stand-ins for an entry's texts while its cell is cut into pieces.
 constexpr char kFirstMark = '\x01';
 constexpr char kLastMark = '\x05';
@@ -183,12 +184,15 @@ void HttpFileServer::prepareToServe()
     for (fs::recursive_directory_iterator it(rootPath, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (name.compare(0, prefix, kUploadTempPrefix) == 0 && it->is_regular_file(typeError)) {
+        // A chunked upload's bytes wait for the page to come back, for a day.
+        if (name.compare(0, prefix, kUploadTempPrefix) == 0 &&
+            name.compare(0, strlen(kPartialPrefix), kPartialPrefix) != 0 && it->is_regular_file(typeError)) {
             logPair(0, kUploadBroken, it->path().c_str());
             std::error_code removeError;
             fs::remove(it->path(), removeError);
         }
     }
+    sweepPartials(kPartialLifetimeMs);
 }
 
 int HttpFileServer::holdsLockedFolder(const char *path)
@@ -228,6 +232,10 @@ int HttpFileServer::onGet(int socket, const char *folder, const char *name, cons
     }
     if (act && strcmp(act, kActDelete) == 0) {
         deleteAndRedirect(socket, folder, name, ext);
+        return 1;
+    }
+    if (act && strcmp(act, kActResume) == 0) {
+        sendResumeState(socket, folder);
         return 1;
     }
     if (act && strcmp(act, kActZip) == 0) {
@@ -358,6 +366,10 @@ int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name
         refuse(socket, 404, "Not_Found", kNoFolderMessage);
         return 1;
     }
+    uploadState().chunk = ChunkState();
+    const char *act = getQuery(kActKey);
+    if (act && strcmp(act, kActChunk) == 0 && !beginChunk(socket, folder))
+        return 1;
     return 0;
 }
 
@@ -394,6 +406,8 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
         refuse(socket, 403, "Forbidden", kReservedMessage);
         return -1;
     }
+    if (uploadState().chunk.active)
+        return receiveChunk(socket, fileName, terminator);
     char target[kTextSize];
     if (!freeUploadName(folder, fileName, target)) {
         refuse(socket, 400, "Bad_Request", kPathTooLongMessage);
@@ -414,6 +428,10 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
 
 void HttpFileServer::onPartEnd(int socket, int complete)
 {
+    if (uploadState().chunk.active && uploadState().chunk.received) {
+        endChunk(socket, complete);
+        return;
+    }
     if (uploadState().pending.socket != socket || uploadState().pending.temporary.empty())
         return;
     const PendingUpload upload = std::exchange(uploadState().pending, PendingUpload());
@@ -444,6 +462,10 @@ void HttpFileServer::onPartEnd(int socket, int complete)
 int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, const char *ext)
 {
     (void)ext;
+    if (uploadState().chunk.active) {
+        answerChunk(socket);
+        return 1;
+    }
     if (rq().scriptRequest && strcmp(name, kIndexName) != 0) {
         // The page's script wants to know what became of its file, not the folder's page.
         const std::string json = uploadState().lastStoredName.empty()

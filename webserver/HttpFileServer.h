@@ -22,6 +22,11 @@ constexpr int kCellNameChars = 8;
 constexpr int kCellPageSize = 100000;
 constexpr char kFolderFilter[] = "*.*";
 constexpr char kUploadTempPrefix[] = ".marlow-upload-"; // an upload is written under this name first
+// A chunked upload's bytes so far (hidden and reserved like every upload being received).
+constexpr char kPartialPrefix[] = ".marlow-upload-part-";
+constexpr int kUploadTokenHex = 32;
+constexpr long long kPartialLifetimeMs = 24LL * 3600 * 1000; // an abandoned one goes after this
+constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
 
 // Names of the web pages' addresses, shared by the file layer and the application's server.
 constexpr char kResourceFolder[] = "MAINRES/"; // the product's own pictures, scripts and pages
@@ -59,8 +64,12 @@ public:
                const char *fieldName, const char *fileName, const char *terminator) override;
     void onPartEnd(int socket, int complete) override;
     // Removes the uploads a killed server left under their temporary names, anywhere below
-    // the root (links are not followed).
+    // the root (links are not followed), and chunked ones abandoned for a day.
     void prepareToServe() override;
+    void housekeeping() override; // abandoned chunked uploads
+    // Removes chunked uploads untouched for this long.
+    void sweepPartials(long long olderThanMs);
+    static long uploadChunkBytes(); // the setting uploadChunk, 8 MiB by default
     int onPostEnd(int socket, const char *folder, const char *name, const char *ext) override;
     // Refuses (403) a POST that a page of another site sent, unless it is the password form,
     // and one into a folder that does not exist (404).
@@ -95,6 +104,12 @@ public:
     int thumbHeight;
 
 private:
+    int partialPath(const char *folder, const char *token, std::string &out); // 1 / 0
+    void sendResumeState(int socket, const char *folder); // act=resume: token and offset
+    int beginChunk(int socket, const char *folder);       // act=chunk; 0 answered
+    int receiveChunk(int socket, const char *fileName, const char *terminator);
+    void endChunk(int socket, int complete);
+    void answerChunk(int socket);
     int addFolderToZip(struct archive *archive, const char *canonicalFolder, const char *inArchive,
                        std::vector<char> &chunk, int depth); // 1, or 0 when the archive broke
     int addFileToZip(struct archive *archive, const char *full, const char *stored,
@@ -115,9 +130,24 @@ private:
         std::string temporary;
         std::string target;
     };
+    // The chunk of a chunked upload being received (act=chunk).
+    struct ChunkState
+    {
+        int active = 0;
+        int received = 0;
+        int done = 0;
+        int failed = 0;
+        long long offset = 0;
+        long long total = 0;
+        long long stored = 0;
+        std::string partial;
+        std::string folder;
+        std::string fileName;
+    };
     struct UploadState
     {
         PendingUpload pending;
+        ChunkState chunk;
         std::string lastStoredName;
         long lastStoredSize = 0;
     };

@@ -618,9 +618,7 @@ int HttpServer::readForm(int socket, const char *folder, const char *name, const
             return 0;
         }
         char fitted[kTextSize];
-        copyText(fitted, sizeof fitted, bare);
-        replaceUnsafeCharacters(fitted);
-        fitName(fitted, kNameMaxBytes); // what one name on the disk may hold, extension kept
+        storedFileName(bare, fitted);
         copyText(fileName, sizeof fileName, fitted);
         if (strcmp(fileName, ".") == 0 || strcmp(fileName, "..") == 0) {
             refuse(socket, 403, "Forbidden");
@@ -697,6 +695,13 @@ int HttpServer::holdPart(int socket, int index, const char *fieldName, const cha
     part->data[result] = 0;
     *out = part;
     return 1;
+}
+
+void HttpServer::storedFileName(const char *bare, char *out)
+{
+    copyText(out, kTextSize, bare);
+    replaceUnsafeCharacters(out);
+    fitName(out, kNameMaxBytes); // what one name on the disk may hold, extension kept
 }
 
 // --- responses ---

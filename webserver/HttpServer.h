@@ -110,6 +110,9 @@ public:
     // Decodes %XX escapes into out (kTextSize bytes). 1, or 0 for a bad escape or %00.
     static int urlDecode(char *out, const char *in);
     static void toLower(char *text);
+    // A sent file name (bare, valid UTF-8) as it may be stored: unsafe characters replaced,
+    // cut to what one name on the disk holds. out: kTextSize.
+    static void storedFileName(const char *bare, char *out);
     static const char *contentType(const char *path);
     // rootPath + relative into out (kTextSize bytes) when it stays inside the root (no "..",
     // no backslash, no absolute path, no symbolic link leading out). 1 inside / 0 refused.

@@ -234,6 +234,8 @@ void NetClass::recvProgress(int socket, NetConn *record)
 
 void NetClass::prepareToServe() {}
 
+void NetClass::housekeeping() {}
+
 void NetClass::serveConnection(int socket)
 {
     (void)socket;
@@ -543,6 +545,12 @@ void NetClass::pollOnce()
 void NetClass::closeIdleClients()
 {
     const long long now = nowMs();
+    if (lastHousekeeping == 0)
+        lastHousekeeping = now;
+    if (now - lastHousekeeping >= kHousekeepingMs) {
+        lastHousekeeping = now;
+        housekeeping();
+    }
     int over[kConnTableSize];
     int idle[kConnTableSize];
     int overCount = 0;
@@ -957,7 +965,25 @@ int NetClass::readAndDiscard(int socket, const char *delimiter)
 
 int NetClass::readToFile(int socket, const char *path, const char *delimiter)
 {
-    UniqueFile file(path, "wb");
+    return readToFile(socket, path, delimiter, -1);
+}
+
+int NetClass::readToFile(int socket, const char *path, const char *delimiter, long offset)
+{
+    // From `offset` on (the file kept up to there), or a new file when offset < 0.
+    UniqueFile file;
+    if (offset < 0) {
+        file = UniqueFile(path, "wb");
+    } else {
+        const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0 && (ftruncate(fd, offset) != 0 || lseek(fd, offset, SEEK_SET) != offset)) {
+            close(fd);
+            return 0;
+        }
+        file = UniqueFile(fd >= 0 ? fdopen(fd, "w") : nullptr);
+        if (fd >= 0 && !file.valid())
+            close(fd);
+    }
     if (!file.valid())
         return 0;
     NetConn *record = findConn(socket);

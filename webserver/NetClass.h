@@ -22,6 +22,7 @@ constexpr int kEvictIdleMs = 1000; // a client silent this long may give its rec
 constexpr int kLingerBytes = 1 << 20; // read and dropped before closing, so the answer arrives
 // One worker per client record: a client never waits for a worker, whatever the others do.
 constexpr int kWorkerCount = kConnTableSize - 1;
+constexpr long long kHousekeepingMs = 3600LL * 1000;
 
 // Socket events handed to handleEvent / onSocketEvent.
 constexpr int kEventAccept = 0;
@@ -56,6 +57,8 @@ public:
     virtual void logError(int socket, const char *text);     // "[%d] !!!Error: %s\r\n"
     // Once before the server thread listens: a place to clear what a crash left behind.
     virtual void prepareToServe();                           // nothing here
+    // Now and then on the poll loop's thread (every kHousekeepingMs): sweeping old files.
+    virtual void housekeeping();                             // nothing here
     // On a worker: serve the connection handed over with handOff; when it returns and the
     // connection is still open, the poll loop takes it back.
     virtual void serveConnection(int socket);                // nothing here
@@ -85,6 +88,8 @@ public:
     int readExact(int socket, char *out, int n);                 // 1 / 0
     int readAndDiscard(int socket, const char *delimiter);       // 1 / 0
     int readToFile(int socket, const char *path, const char *delimiter); // 1 / 0
+    // The same into an existing file from `offset` on (created when missing); offset < 0: anew.
+    int readToFile(int socket, const char *path, const char *delimiter, long offset);
     long fileSize(const char *path);                             // bytes, -1 when unreadable
     void downloadStart(int socket, long total, const char *name);
     void downloadDone(int socket);
@@ -132,6 +137,7 @@ protected:
     };
     std::mutex tableMutex;  // the records' socket and worker fields, maxSocket, the workers
     Worker workers[kWorkerCount];
+    long long lastHousekeeping = 0;
     int wakeFd;             // eventfd: a worker gave a connection back, the poll loop looks again
     void workerLoop(int index);
     void wakePoller();
