@@ -26,6 +26,8 @@ constexpr char kActDelete[] = "delete";
 constexpr char kActZip[] = "zip";
 constexpr char kActResume[] = "resume";
 constexpr char kActChunk[] = "chunk";
+constexpr char kActMkdir[] = "mkdir";
+constexpr char kActSearch[] = "search";
 constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
 constexpr char kRedirectTo[] = "重定向到";
 constexpr char kRedirectFormat[] = "/%s"; // a path: the browser stays on the host it asked
@@ -232,6 +234,18 @@ int HttpFileServer::onGet(int socket, const char *folder, const char *name, cons
     }
     if (act && strcmp(act, kActDelete) == 0) {
         deleteAndRedirect(socket, folder, name, ext);
+        return 1;
+    }
+    if (act && (strcmp(act, kActMkdir) == 0 || strcmp(act, kActSearch) == 0)) {
+        // Asked from a folder's page, of that folder.
+        if (strcmp(folder, kResourceFolder) == 0 ||
+            !((!name[0] && !ext[0]) || ((strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0) &&
+                                        strcmp(ext, kHtmlExt) == 0)))
+            refuse(socket, 400, "Bad_Request");
+        else if (strcmp(act, kActMkdir) == 0)
+            newFolderAndRedirect(socket, folder);
+        else
+            searchBelow(socket, folder);
         return 1;
     }
     if (act && strcmp(act, kActResume) == 0) {

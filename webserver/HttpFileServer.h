@@ -7,6 +7,7 @@
 #include <vector>
 
 class HtmlPage;
+class QString;
 struct archive;
 struct stat;
 
@@ -27,6 +28,7 @@ constexpr char kPartialPrefix[] = ".marlow-upload-part-";
 constexpr int kUploadTokenHex = 32;
 constexpr long long kPartialLifetimeMs = 24LL * 3600 * 1000; // an abandoned one goes after this
 constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
+constexpr int kSearchResultsMax = 500; // entries one search page shows
 
 // Names of the web pages' addresses, shared by the file layer and the application's server.
 constexpr char kResourceFolder[] = "MAINRES/"; // the product's own pictures, scripts and pages
@@ -91,6 +93,16 @@ public:
     // Streams the folder (relative, as asked) as a ZIP archive and closes the connection.
     int sendFolderZip(int socket, const char *folder);
     static void archiveName(const char *folder, char *out); // "<folder name>.zip"; kTextSize
+    // An entry a search found: its path below the searched folder, and whether it is a folder.
+    struct FoundEntry
+    {
+        std::string path;
+        int isFolder;
+    };
+    // Makes a new folder at the free name for `wanted` (a full path); made: the path made.
+    virtual int makeFolder(const char *wanted, char *made); // 1 / 0
+    // The listing page of what a search found below a folder (full path).
+    virtual int sendSearchPage(int socket, const char *folderPath, const std::vector<FoundEntry> &found);
     // The text of a folder cell's archive link.
     virtual std::string zipLinkText(); // "Download as ZIP" here
 
@@ -104,6 +116,10 @@ public:
     int thumbHeight;
 
 private:
+    void newFolderAndRedirect(int socket, const char *folder); // act=mkdir&name=
+    void searchBelow(int socket, const char *folder);          // act=search&q=
+    void findEntries(const char *canonicalFolder, const char *inResults, const QString &query,
+                     std::vector<FoundEntry> &found, int depth);
     int partialPath(const char *folder, const char *token, std::string &out); // 1 / 0
     void sendResumeState(int socket, const char *folder); // act=resume: token and offset
     int beginChunk(int socket, const char *folder);       // act=chunk; 0 answered

@@ -1,5 +1,6 @@
 #include "webserver/httpServerEx.h"
 
+#include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/Images.h"
 #include "platform/Localizer.h"
@@ -60,6 +61,10 @@ const char *const kListPlaceholders[][2] = {
     {"=TITLE=", "Marlow"},
     {"=Brindle=", "Brindle"},
     {"=Orrinvale=", "Orrinvale"},
+    {"=New folder=", "New folder"},
+    {"=Create=", "Create"},
+    {"=Search=", "Search"},
+    {"=Find=", "Find"},
 };
 
 constexpr char kPasswordErrorPlaceholder[] = "=Password error!=";
@@ -128,6 +133,15 @@ int isFolderPage(const char *name, const char *ext)
     return strcmp(ext, kHtmlExt) == 0 && (strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0);
 }
 
+int hasNoStoredImage(const fileInfoCell &item)
+{
+    fileInfo *catalog = fileInfo::instance();
+    if (!catalog)
+        return 0;
+    CatalogImageLock lock(catalog);
+    return catalog->loadImage(item.fullPath).isNull() ? 1 : 0;
+}
+
 } // namespace
 
 httpServerEx::httpServerEx() : passwordDelayMs(kDefaultPasswordDelayMs), unlocks(kUnlockSlots)
@@ -162,7 +176,33 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
             groups[isDirectory(full.c_str()) ? GroupFolder : groupOf(entryName)].push_back(entryName);
         }
     }
+    return sendListing(socket, groups);
+}
 
+int httpServerEx::sendSearchPage(int socket, const char *folderPath, const std::vector<FoundEntry> &found)
+{
+    (void)folderPath;
+    // The folder page's look, with what was found below it (paths relative to the folder).
+    std::vector<std::string> groups[GroupCount];
+    groups[GroupFolder].push_back(kParentEntry);
+    for (const FoundEntry &entry : found) {
+        const char *slash = strrchr(entry.path.c_str(), '/');
+        groups[entry.isFolder ? GroupFolder : groupOf(slash ? slash + 1 : entry.path.c_str())].push_back(entry.path);
+    }
+    return sendListing(socket, groups);
+}
+
+int httpServerEx::makeFolder(const char *wanted, char *made)
+{
+    // The window's rules: reserved characters replaced, reserved names marked, a free name.
+    fileInfoCell item;
+    const QString path = item.getFilename(QString::fromUtf8(wanted));
+    copyText(made, kTextSize, QFile::encodeName(path).constData());
+    return !path.isEmpty() && mkdir(made, 0755) == 0 ? 1 : 0;
+}
+
+int httpServerEx::sendListing(int socket, const std::vector<std::string> *groups)
+{
     HtmlPage page("", kListPageSize);
     char path[kTextSize];
     if (bundlePath(kMainListTemplate, path))
@@ -285,7 +325,13 @@ int httpServerEx::sendIcon(int socket, const char *path)
 {
     fileInfoCell item;
     item.initWithPath(fromC(path));
-    const QImage image = item.getImage();
+    QImage image = item.getImage();
+    // A video copied in some other way has no frame drawn yet: drawn now, once, and kept in
+    // the catalog like a picture's (the kinds the file item can draw; audio keeps its icon).
+    if (item.type == QLatin1String("video") && hasNoStoredImage(item)) {
+        item.makeCache();
+        image = item.getImage();
+    }
     const QByteArray jpeg = Images::jpegData(image, Images::kJpegQuality);
     if (!sendHeader(socket, jpeg.size(), kJpegType, ""))
         return 0;

@@ -58,6 +58,8 @@ public:
     int sendIcon(int socket, const char *path) override;
     int holdsLockedFolder(const char *path) override;
     int isClosedToClient(const char *relativeFolder) override;
+    int makeFolder(const char *wanted, char *made) override;
+    int sendSearchPage(int socket, const char *folderPath, const std::vector<FoundEntry> &found) override;
     std::string zipLinkText() override;
 
     int checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
@@ -72,6 +74,9 @@ public:
     int passwordDelayMs;
 
 private:
+    // The folder page from the template with these groups (folders, images, texts, videos,
+    // audios, others) of entry names relative to the page; closes the connection.
+    int sendListing(int socket, const std::vector<std::string> *groups);
     // Locked folders from the root down to a canonical path below the root (RootPath),
     // outermost first.
     int lockedFolders(const char *canonical, char locks[][kTextSize], int capacity);
