@@ -461,6 +461,11 @@ int HttpServer::prepareTarget(int socket, const char *target, int postStyle, cha
         return 0;
     }
     for (int i = 0; i < rq().queryCount; ++i) {
+        // A query is what a form sends: "+" stands for a space there ("%2B" for a plus).
+        for (char *p = rq().queryValues[i]; *p; ++p) {
+            if (*p == '+')
+                *p = ' ';
+        }
         char value[kTextSize];
         urlDecode(value, rq().queryNames[i]);
         memcpy(rq().queryNames[i], value, kTextSize);
