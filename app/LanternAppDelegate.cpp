@@ -361,21 +361,26 @@ void LanternAppDelegate::deliver(const ServerNotice &notice)
         if (m_fileManager)
             m_fileManager->relist();
     };
+    // Transfers of several browsers overlap: the page follows the one begun last, and the
+    // progress of the others does not overwrite it.
+    const bool shown = notice.hasRecord && notice.transfer == m_shownTransfer;
     switch (notice.msg) {
     case kMsgDownloadStart:
+        m_shownTransfer = notice.transfer;
         if (m_start)
             m_start->onDownloadStart(notice.name);
         break;
     case kMsgUploadStart:
+        m_shownTransfer = notice.transfer;
         if (m_start)
             m_start->onUploadStart(notice.name);
         break;
     case kMsgDownloadProgress:
-        if (m_start && notice.hasRecord)
+        if (m_start && shown)
             m_start->onDownloadUpdate(notice.ratio);
         break;
     case kMsgUploadProgress:
-        if (m_start && notice.hasRecord)
+        if (m_start && shown)
             m_start->onUploadUpdate(notice.bytes);
         break;
     case kMsgDownloadDone:

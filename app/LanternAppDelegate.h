@@ -71,6 +71,7 @@ public:
     QPointer<platform::TabBarController> tabBarController;
     // Pages live as long as the window (or, headless, as the process entry's stand-in).
     WifiPage *m_start = nullptr;         // the Wi-Fi page
+    long long m_shownTransfer = 0;       // the transfer the Wi-Fi page shows: the latest begun
     FileManager *m_fileManager = nullptr; // the My Files page
     QPointer<platform::ViewController> m_servers; // the Servers page
     PlayerScreen *m_player = nullptr;    // the video player screen while one is open

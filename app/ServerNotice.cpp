@@ -14,6 +14,7 @@ ServerNotice ServerNotice::fromMsg(const MsgClass &msg)
             notice.name = record->name ? QString::fromUtf8(record->name) : QString();
             notice.ratio = record->sendTotal ? double(record->sent) / double(record->sendTotal) : 0.0;
             notice.bytes = int(record->received);
+            notice.transfer = record->transfer;
         }
     } else if (msg.msg == kMsgFileDeleted && msg.buffer) {
         notice.name = QString::fromUtf8(static_cast<const char *>(msg.buffer));

@@ -14,6 +14,7 @@ struct ServerNotice
     QString address;        // the address line (14)
     double ratio = 0;       // bytes sent / bytes to send (3)
     int bytes = 0;          // bytes received so far (6)
+    long long transfer = 0; // which transfer (2 to 7 with a snapshot); transfers overlap
 
     static ServerNotice fromMsg(const MsgClass &msg);
 };

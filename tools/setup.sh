@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libopenal-dev libminizip-dev zlib1g-dev libtinyxml-dev libplist-dev libuchardet-dev
   qt6-base-dev qt6-webengine-dev qt6-svg-dev qt6-image-formats-plugins librsvg2-bin sqlite3
-  libqrencode-dev
+  libqrencode-dev libarchive-dev
   # office documents shown as PDF
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   # "Open As..." (xdg-mime, xdg-open)

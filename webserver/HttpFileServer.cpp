@@ -23,6 +23,11 @@ namespace {
 constexpr char kActKey[] = "act";
 constexpr char kActGetIcon[] = "getico";
 constexpr char kActDelete[] = "delete";
+constexpr char kActZip[] = "zip";
+constexpr char kActResume[] = "resume";
+constexpr char kActChunk[] = "chunk";
+constexpr char kActMkdir[] = "mkdir";
+constexpr char kActSearch[] = "search";
 constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
 constexpr char kRedirectTo[] = "重定向到";
 constexpr char kRedirectFormat[] = "/%s"; // a path: the browser stays on the host it asked
@@ -42,14 +47,16 @@ constexpr char kNoFileJson[] = "{\"error\":400,\"message\":\"The form held no fi
 constexpr char kLockedBelowMessage[] = "A locked folder lies inside. Unlock and delete it first.";
 constexpr char kPathTooLongMessage[] = "The folder path and file name are too long.";
 constexpr int kNumberRoom = 16;     // " 123456789" before the extension of a free name
-constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
 // Stand-ins for an entry's texts while its cell is cut into pieces.
 constexpr char kFirstMark = '\x01';
-constexpr char kLastMark = '\x04';
+constexpr char kLastMark = '\x05';
 constexpr char kMarkLink[] = "\x01";
 constexpr char kMarkPicture[] = "\x02";
 constexpr char kMarkText[] = "\x03";
 constexpr char kMarkScript[] = "\x04";
+constexpr char kMarkZip[] = "\x05";
+constexpr char kZipLinkText[] = "Download as ZIP";
+constexpr char kZipLinkFormat[] = "<a class=\"zip\" href=\"%s?act=zip\">%s</a>";
 
 struct NamedResource
 {
@@ -103,6 +110,12 @@ HttpFileServer::HttpFileServer()
 }
 
 HttpFileServer::~HttpFileServer() = default;
+
+HttpFileServer::UploadState &HttpFileServer::uploadState()
+{
+    thread_local UploadState state;
+    return state;
+}
 
 // --- the six application operations, as this layer does them ---
 
@@ -173,12 +186,15 @@ void HttpFileServer::prepareToServe()
     for (fs::recursive_directory_iterator it(rootPath, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (name.compare(0, prefix, kUploadTempPrefix) == 0 && it->is_regular_file(typeError)) {
+        // A chunked upload's bytes wait for the page to come back, for a day.
+        if (name.compare(0, prefix, kUploadTempPrefix) == 0 &&
+            name.compare(0, strlen(kPartialPrefix), kPartialPrefix) != 0 && it->is_regular_file(typeError)) {
             logPair(0, kUploadBroken, it->path().c_str());
             std::error_code removeError;
             fs::remove(it->path(), removeError);
         }
     }
+    sweepPartials(kPartialLifetimeMs);
 }
 
 int HttpFileServer::holdsLockedFolder(const char *path)
@@ -218,6 +234,30 @@ int HttpFileServer::onGet(int socket, const char *folder, const char *name, cons
     }
     if (act && strcmp(act, kActDelete) == 0) {
         deleteAndRedirect(socket, folder, name, ext);
+        return 1;
+    }
+    if (act && (strcmp(act, kActMkdir) == 0 || strcmp(act, kActSearch) == 0)) {
+        // Asked from a folder's page, of that folder.
+        if (strcmp(folder, kResourceFolder) == 0 ||
+            !((!name[0] && !ext[0]) || ((strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0) &&
+                                        strcmp(ext, kHtmlExt) == 0)))
+            refuse(socket, 400, "Bad_Request");
+        else if (strcmp(act, kActMkdir) == 0)
+            newFolderAndRedirect(socket, folder);
+        else
+            searchBelow(socket, folder);
+        return 1;
+    }
+    if (act && strcmp(act, kActResume) == 0) {
+        sendResumeState(socket, folder);
+        return 1;
+    }
+    if (act && strcmp(act, kActZip) == 0) {
+        // Only a folder's address: a file is downloaded as it is.
+        if (name[0] || ext[0] || strcmp(folder, kResourceFolder) == 0)
+            refuse(socket, 400, "Bad_Request");
+        else
+            sendFolderZip(socket, folder);
         return 1;
     }
     char resource[kTextSize * 2];
@@ -318,7 +358,7 @@ int HttpFileServer::checkAccess(int socket, const char *fullPath, const char *fo
     char asked[kTextSize * 3];
     snprintf(asked, sizeof asked, "%s%s%s", folder, name, ext);
     if (strcmp(folder, kResourceFolder) != 0 &&
-        (hasReservedSegment(asked) || hasReservedSegment(targetCanonical))) {
+        (hasReservedSegment(asked) || hasReservedSegment(rq().targetCanonical))) {
         refuse(socket, 403, "Forbidden", kReservedMessage);
         return kAccessHandled;
     }
@@ -328,7 +368,7 @@ int HttpFileServer::checkAccess(int socket, const char *fullPath, const char *fo
 int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name, const char *ext)
 {
     (void)ext;
-    lastStoredName.clear();
+    uploadState().lastStoredName.clear();
     // Uploads from a page of another site are refused before their body is read.
     if (isCrossSite() && strcmp(name, kIndexName) != 0) {
         refuse(socket, 403, "Forbidden");
@@ -340,6 +380,10 @@ int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name
         refuse(socket, 404, "Not_Found", kNoFolderMessage);
         return 1;
     }
+    uploadState().chunk = ChunkState();
+    const char *act = getQuery(kActKey);
+    if (act && strcmp(act, kActChunk) == 0 && !beginChunk(socket, folder))
+        return 1;
     return 0;
 }
 
@@ -376,6 +420,8 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
         refuse(socket, 403, "Forbidden", kReservedMessage);
         return -1;
     }
+    if (uploadState().chunk.active)
+        return receiveChunk(socket, fileName, terminator);
     char target[kTextSize];
     if (!freeUploadName(folder, fileName, target)) {
         refuse(socket, 400, "Bad_Request", kPathTooLongMessage);
@@ -390,15 +436,19 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
         unlink(temporary);
         return -1;
     }
-    pendingUpload = PendingUpload{socket, temporary, target};
+    uploadState().pending = PendingUpload{socket, temporary, target};
     return 1;
 }
 
 void HttpFileServer::onPartEnd(int socket, int complete)
 {
-    if (pendingUpload.socket != socket || pendingUpload.temporary.empty())
+    if (uploadState().chunk.active && uploadState().chunk.received) {
+        endChunk(socket, complete);
         return;
-    const PendingUpload upload = std::exchange(pendingUpload, PendingUpload());
+    }
+    if (uploadState().pending.socket != socket || uploadState().pending.temporary.empty())
+        return;
+    const PendingUpload upload = std::exchange(uploadState().pending, PendingUpload());
     if (!complete) {
         unlink(upload.temporary.c_str());
         logPair(socket, kUploadBroken, upload.target.c_str());
@@ -418,20 +468,25 @@ void HttpFileServer::onPartEnd(int socket, int complete)
     makeThumbnail(target);
     uploadDone(socket);
     const char *slash = strrchr(target, '/');
-    lastStoredName = slash ? slash + 1 : target;
-    lastStoredSize = fileSize(target);
+    uploadState().lastStoredName = slash ? slash + 1 : target;
+    struct stat stored;
+    uploadState().lastStoredSize = stat(target, &stored) == 0 ? long(stored.st_size) : 0;
 }
 
 int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, const char *ext)
 {
     (void)ext;
-    if (scriptRequest && strcmp(name, kIndexName) != 0) {
+    if (uploadState().chunk.active) {
+        answerChunk(socket);
+        return 1;
+    }
+    if (rq().scriptRequest && strcmp(name, kIndexName) != 0) {
         // The page's script wants to know what became of its file, not the folder's page.
-        const std::string json = lastStoredName.empty()
+        const std::string json = uploadState().lastStoredName.empty()
                                      ? std::string(kNoFileJson)
-                                     : "{\"name\":" + jsonText(lastStoredName.c_str()) +
-                                           ",\"size\":" + std::to_string(lastStoredSize) + "}";
-        lastStoredName.clear();
+                                     : "{\"name\":" + jsonText(uploadState().lastStoredName.c_str()) +
+                                           ",\"size\":" + std::to_string(uploadState().lastStoredSize) + "}";
+        uploadState().lastStoredName.clear();
         sendJson(socket, json);
         return 1;
     }
@@ -456,9 +511,15 @@ int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, 
     return 1;
 }
 
+std::string HttpFileServer::zipLinkText()
+{
+    return kZipLinkText;
+}
+
 void HttpFileServer::writeCell(HtmlPage &cell, const char *link, const char *picture,
                                const char *text, const char *onclick, int isFolder)
 {
+    const int parent = isFolder == 2;
     cell.beginTable(0, -1, -1, 0, 0, 0, kColorWhite, kColorWhite, nullptr, nullptr);
     cell.cellInRow(cellWidth, cellHeight, "center", "buttom", kColorWhite, nullptr);
     cell.image(isFolder ? kFolderPicture : picture, iconWidth, iconHeight, link);
@@ -466,6 +527,14 @@ void HttpFileServer::writeCell(HtmlPage &cell, const char *link, const char *pic
     cell.cellInRow(cellWidth, 16, "center", "top", kColorWhite, nullptr);
     cell.append(text);
     cell.endCellWrap(1);
+    if (isFolder && !parent) {
+        // Every folder but the way up can be taken whole.
+        cell.cellInRow(cellWidth, 16, "center", "top", kColorWhite, nullptr);
+        char zip[64];
+        snprintf(zip, sizeof zip, kZipLinkFormat, link, kMarkZip);
+        cell.append(zip);
+        cell.endCellWrap(1);
+    }
     if (!isFolder) {
         cell.cellInRow(cellWidth, 16, nullptr, "top", kColorWhite, nullptr);
         cell.div("center");
@@ -484,7 +553,8 @@ const HttpFileServer::CellPieces &HttpFileServer::cellPieces(int isFolder)
 {
     // One cell is written with markers in place of the entry's texts and cut at them; every
     // entry then costs a few copies instead of some sixty writes. Made again when a size changes.
-    CellPieces &pieces = cellCache[isFolder ? 1 : 0];
+    std::lock_guard<std::mutex> lock(cellMutex);
+    CellPieces &pieces = cellCache[isFolder];
     const int key[] = {iconWidth, iconHeight, cellWidth, cellHeight};
     if (pieces.made && memcmp(pieces.key, key, sizeof key) == 0)
         return pieces;
@@ -513,7 +583,13 @@ const HttpFileServer::CellPieces &HttpFileServer::cellPieces(int isFolder)
 
 void HttpFileServer::addItemCell(HtmlPage &table, const char *entryName, int isFolder)
 {
-    char values[4][kTextSize * 6 + 32]; // link, picture, text, script; each escaped for its place
+    if (isFolder && strcmp(entryName, kParentEntry) == 0)
+        isFolder = 2; // the way up: no archive of its own
+    // link, picture, text, script, archive link text; each escaped for its place
+    char values[5][kTextSize * 6 + 32];
+    values[4][0] = 0;
+    if (isFolder == 1)
+        HtmlPage::escapeHtml(values[4], sizeof values[4], zipLinkText().c_str());
     char encoded[kTextSize * 3 + 32];
     const int encodedLength = HtmlPage::escapeUrlPath(encoded, kTextSize * 3, entryName);
     const int length = encodedLength > 0 ? encodedLength : 0;

@@ -2,10 +2,14 @@
 
 #include "webserver/HttpServer.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 class HtmlPage;
+class QString;
+struct archive;
+struct stat;
 
 constexpr int kPageWidth = 1000;
 constexpr int kIconWidth = 90;
@@ -19,6 +23,12 @@ constexpr int kCellNameChars = 8;
 constexpr int kCellPageSize = 100000;
 constexpr char kFolderFilter[] = "*.*";
 constexpr char kUploadTempPrefix[] = ".marlow-upload-"; // an upload is written under this name first
+// A chunked upload's bytes so far (hidden and reserved like every upload being received).
+constexpr char kPartialPrefix[] = ".marlow-upload-part-";
+constexpr int kUploadTokenHex = 32;
+constexpr long long kPartialLifetimeMs = 24LL * 3600 * 1000; // an abandoned one goes after this
+constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
+constexpr int kSearchResultsMax = 500; // entries one search page shows
 
 // Names of the web pages' addresses, shared by the file layer and the application's server.
 constexpr char kResourceFolder[] = "MAINRES/"; // the product's own pictures, scripts and pages
@@ -56,8 +66,12 @@ public:
                const char *fieldName, const char *fileName, const char *terminator) override;
     void onPartEnd(int socket, int complete) override;
     // Removes the uploads a killed server left under their temporary names, anywhere below
-    // the root (links are not followed).
+    // the root (links are not followed), and chunked ones abandoned for a day.
     void prepareToServe() override;
+    void housekeeping() override; // abandoned chunked uploads
+    // Removes chunked uploads untouched for this long.
+    void sweepPartials(long long olderThanMs);
+    static long uploadChunkBytes(); // the setting uploadChunk, 8 MiB by default
     int onPostEnd(int socket, const char *folder, const char *name, const char *ext) override;
     // Refuses (403) a POST that a page of another site sent, unless it is the password form,
     // and one into a folder that does not exist (404).
@@ -73,6 +87,24 @@ public:
     int sendBundleFile(int socket, const char *resourceName);
     // 1 when the browser marked the request as coming from another site (Sec-Fetch-Site).
     int isCrossSite();
+    // 1 when a folder (canonical, below the root, ending "/") is locked to the client of the
+    // request being served: archives and searches leave it out.
+    virtual int isClosedToClient(const char *relativeFolder); // 0 here
+    // Streams the folder (relative, as asked) as a ZIP archive and closes the connection.
+    int sendFolderZip(int socket, const char *folder);
+    static void archiveName(const char *folder, char *out); // "<folder name>.zip"; kTextSize
+    // An entry a search found: its path below the searched folder, and whether it is a folder.
+    struct FoundEntry
+    {
+        std::string path;
+        int isFolder;
+    };
+    // Makes a new folder at the free name for `wanted` (a full path); made: the path made.
+    virtual int makeFolder(const char *wanted, char *made); // 1 / 0
+    // The listing page of what a search found below a folder (full path).
+    virtual int sendSearchPage(int socket, const char *folderPath, const std::vector<FoundEntry> &found);
+    // The text of a folder cell's archive link.
+    virtual std::string zipLinkText(); // "Download as ZIP" here
 
     // --- fields ---
     int pageWidth;
@@ -84,6 +116,20 @@ public:
     int thumbHeight;
 
 private:
+    void newFolderAndRedirect(int socket, const char *folder); // act=mkdir&name=
+    void searchBelow(int socket, const char *folder);          // act=search&q=
+    void findEntries(const char *canonicalFolder, const char *inResults, const QString &query,
+                     std::vector<FoundEntry> &found, int depth);
+    int partialPath(const char *folder, const char *token, std::string &out); // 1 / 0
+    void sendResumeState(int socket, const char *folder); // act=resume: token and offset
+    int beginChunk(int socket, const char *folder);       // act=chunk; 0 answered
+    int receiveChunk(int socket, const char *fileName, const char *terminator);
+    void endChunk(int socket, int complete);
+    void answerChunk(int socket);
+    int addFolderToZip(struct archive *archive, const char *canonicalFolder, const char *inArchive,
+                       std::vector<char> &chunk, int depth); // 1, or 0 when the archive broke
+    int addFileToZip(struct archive *archive, const char *full, const char *stored,
+                     const struct stat &st, std::vector<char> &chunk);
     // Where a delete of the target acts, into out (kTextSize): a link itself rather than what
     // it points to. 0 for the root, in whatever spelling.
     int deleteTarget(const char *folder, const char *name, const char *ext, char *out);
@@ -92,16 +138,36 @@ private:
     // folder's path leaves no room for it.
     int freeUploadName(const char *folder, const char *fileName, char *target);
     // The upload received but not yet confirmed by what follows its part: it keeps its
-    // temporary name until then, so a body that breaks off leaves nothing behind.
+    // temporary name until then, so a body that breaks off leaves nothing behind. One per
+    // serving thread, with the last upload of the current form as stored.
     struct PendingUpload
     {
         int socket = 0;
         std::string temporary;
         std::string target;
     };
-    PendingUpload pendingUpload;
-    std::string lastStoredName; // the last upload of the current form, as stored
-    long lastStoredSize = 0;
+    // The chunk of a chunked upload being received (act=chunk).
+    struct ChunkState
+    {
+        int active = 0;
+        int received = 0;
+        int done = 0;
+        int failed = 0;
+        long long offset = 0;
+        long long total = 0;
+        long long stored = 0;
+        std::string partial;
+        std::string folder;
+        std::string fileName;
+    };
+    struct UploadState
+    {
+        PendingUpload pending;
+        ChunkState chunk;
+        std::string lastStoredName;
+        long lastStoredSize = 0;
+    };
+    static UploadState &uploadState();
     // One entry's cell, written with the HtmlPage writers from texts already escaped.
     void writeCell(HtmlPage &cell, const char *link, const char *picture, const char *text,
                    const char *onclick, int isFolder);
@@ -113,5 +179,6 @@ private:
         std::vector<int> textOrder;            // which text follows each segment
     };
     const CellPieces &cellPieces(int isFolder);
-    CellPieces cellCache[2]; // files, folders
+    CellPieces cellCache[3]; // files, folders, the way up
+    std::mutex cellMutex;    // the workers list folders at the same time
 };

@@ -7,6 +7,7 @@
 #include "webserver/WebPaths.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -236,16 +237,7 @@ void hostWithoutPort(const char *value, char *out)
 
 HttpServer::HttpServer()
 {
-    memset(headers, 0, sizeof headers);
-    memset(queryNames, 0, sizeof queryNames);
-    memset(queryValues, 0, sizeof queryValues);
-    queryCount = 0;
     rootPath = static_cast<char *>(calloc(kTextSize, 1));
-    memset(extraHeaders, 0, sizeof extraHeaders);
-    memset(targetCanonical, 0, sizeof targetCanonical);
-    storageFile = 0;
-    scriptRequest = 0;
-    keepAlive = 0;
     logInfo = 1;
     logReceived = 0;
     logSent = 0;
@@ -255,8 +247,19 @@ HttpServer::HttpServer()
 
 HttpServer::~HttpServer()
 {
+    // The workers run this object's hooks: they end before any layer of it goes.
+    stopWorkers();
     free(rootPath);
     rootPath = nullptr;
+}
+
+RequestState &HttpServer::rq()
+{
+    // On the heap: a few hundred kilobytes for each thread that serves, none for the others.
+    thread_local std::unique_ptr<RequestState> state;
+    if (!state)
+        state.reset(new RequestState());
+    return *state;
 }
 
 // --- default hooks ---
@@ -286,15 +289,21 @@ void HttpServer::onSocketEvent(int socket, int event)
 {
     if (event != kEventRead || !findConn(socket))
         return;
-    // A connection kept open may already hold its next request.
-    for (int served = 0; served < kRequestsPerEvent; ++served) {
-        if (!headArrived(socket))
-            return;
+    // The head is gathered here without waiting; the request itself goes to a worker.
+    if (headArrived(socket))
+        handOff(socket);
+}
+
+void HttpServer::serveConnection(int socket)
+{
+    // A connection kept open may already hold its next request, or send it in a moment: the
+    // worker waits a little for it before giving the connection back to the poll loop.
+    for (;;) {
         handleRequest(socket);
         NetConn *record = findConn(socket);
         if (!record)
             return;
-        if (!keepAlive) {
+        if (!rq().keepAlive) {
             // One answer per connection, whatever the client sent behind its request.
             closeAnswered(socket);
             return;
@@ -303,8 +312,16 @@ void HttpServer::onSocketEvent(int socket, int event)
         record->requestStart = 0;
         record->headDeadline = 0;
         record->rateFloor = 0;
-        if (record->pending == 0)
-            return;
+        const long long until = nowMs() + kKeepServingMs;
+        int arrived = headArrived(socket);
+        while (!arrived && findConn(socket) && nowMs() < until &&
+               stopping.load() == 0 && (!runFlag || runFlag->load() != 0)) {
+            if (waitReadable(socket, int(until - nowMs())) != 1)
+                break;
+            arrived = headArrived(socket);
+        }
+        if (!arrived)
+            return; // a head begun but not whole goes on under the poll loop, with its deadline
     }
 }
 
@@ -343,11 +360,11 @@ int HttpServer::headArrived(int socket)
 void HttpServer::handleRequest(int socket)
 {
     clearHeaders();
-    extraHeaders[0] = 0;
-    storageFile = 0;
-    scriptRequest = 0;
-    keepAlive = 0;
-    targetCanonical[0] = 0;
+    rq().extraHeaders[0] = 0;
+    rq().storageFile = 0;
+    rq().scriptRequest = 0;
+    rq().keepAlive = 0;
+    rq().targetCanonical[0] = 0;
     if (!readHeaders(socket))
         return;
     if (NetConn *record = findConn(socket))
@@ -355,18 +372,18 @@ void HttpServer::handleRequest(int socket)
     char method[kTextSize];
     char target[kTextSize];
     char version[kTextSize];
-    wordOf(headers[0], 0, method, kTextSize);
-    wordOf(headers[0], 1, target, kTextSize);
-    wordOf(headers[0], 2, version, kTextSize);
+    wordOf(rq().headers[0], 0, method, kTextSize);
+    wordOf(rq().headers[0], 1, target, kTextSize);
+    wordOf(rq().headers[0], 2, version, kTextSize);
     if (!method[0] || target[0] != '/' || strncmp(version, kVersionPrefix, strlen(kVersionPrefix)) != 0) {
         refuse(socket, 400, "Bad_Request");
         return;
     }
     char value[kTextSize];
     getHeaderLine(value, kScriptRequestHeader);
-    scriptRequest = value[0] ? 1 : 0;
+    rq().scriptRequest = value[0] ? 1 : 0;
     getHeaderLine(value, kConnectionHeader);
-    keepAlive = scriptRequest && strcmp(version, kVersion11) == 0 && strcasecmp(value, kConnectionClose) != 0;
+    rq().keepAlive = rq().scriptRequest && strcmp(version, kVersion11) == 0 && strcasecmp(value, kConnectionClose) != 0;
     if (!isOwnHost()) {
         char host[kTextSize];
         getHeaderLine(host, kHostHeader);
@@ -409,14 +426,14 @@ int HttpServer::readHeaders(int socket)
 {
     int blanks = 0;
     for (int line = 0; line < kHeaderLines; ++line) {
-        const int result = readUntil(socket, headers[line], kTextSize - 1, kLineEnd);
+        const int result = readUntil(socket, rq().headers[line], kTextSize - 1, kLineEnd);
         if (result == -1)
             return 0;
         if (result == -2) {
             refuse(socket, 431, "Request_Header_Fields_Too_Large");
             return 0;
         }
-        if (headers[line][0])
+        if (rq().headers[line][0])
             continue;
         if (line > 0)
             return 1;
@@ -443,12 +460,17 @@ int HttpServer::prepareTarget(int socket, const char *target, int postStyle, cha
         refuse(socket, 400, "Bad_Request");
         return 0;
     }
-    for (int i = 0; i < queryCount; ++i) {
+    for (int i = 0; i < rq().queryCount; ++i) {
+        // A query is what a form sends: "+" stands for a space there ("%2B" for a plus).
+        for (char *p = rq().queryValues[i]; *p; ++p) {
+            if (*p == '+')
+                *p = ' ';
+        }
         char value[kTextSize];
-        urlDecode(value, queryNames[i]);
-        memcpy(queryNames[i], value, kTextSize);
-        urlDecode(value, queryValues[i]);
-        memcpy(queryValues[i], value, kTextSize);
+        urlDecode(value, rq().queryNames[i]);
+        memcpy(rq().queryNames[i], value, kTextSize);
+        urlDecode(value, rq().queryValues[i]);
+        memcpy(rq().queryValues[i], value, kTextSize);
     }
     if (postStyle && strcmp(decoded, "/") == 0)
         path[0] = 0;
@@ -466,7 +488,7 @@ int HttpServer::admitPath(int socket, const char *path, char *folder, char *name
         return 0;
     }
     char full[kTextSize];
-    if (!resolvePath(path, full, targetCanonical)) {
+    if (!resolvePath(path, full, rq().targetCanonical)) {
         logPair(socket, kRefused, path);
         refuse(socket, 403, "Forbidden");
         return 0;
@@ -477,7 +499,7 @@ int HttpServer::admitPath(int socket, const char *path, char *folder, char *name
 void HttpServer::handleGet(int socket)
 {
     char target[kTextSize];
-    wordOf(headers[0], 1, target, kTextSize);
+    wordOf(rq().headers[0], 1, target, kTextSize);
     char path[kTextSize];
     if (!prepareTarget(socket, target, 0, path))
         return;
@@ -503,7 +525,7 @@ void HttpServer::handleGet(int socket)
 void HttpServer::handlePost(int socket)
 {
     char target[kTextSize];
-    wordOf(headers[0], 1, target, kTextSize);
+    wordOf(rq().headers[0], 1, target, kTextSize);
     char path[kTextSize];
     if (!prepareTarget(socket, target, 1, path))
         return;
@@ -601,9 +623,7 @@ int HttpServer::readForm(int socket, const char *folder, const char *name, const
             return 0;
         }
         char fitted[kTextSize];
-        copyText(fitted, sizeof fitted, bare);
-        replaceUnsafeCharacters(fitted);
-        fitName(fitted, kNameMaxBytes); // what one name on the disk may hold, extension kept
+        storedFileName(bare, fitted);
         copyText(fileName, sizeof fileName, fitted);
         if (strcmp(fileName, ".") == 0 || strcmp(fileName, "..") == 0) {
             refuse(socket, 403, "Forbidden");
@@ -682,34 +702,41 @@ int HttpServer::holdPart(int socket, int index, const char *fieldName, const cha
     return 1;
 }
 
+void HttpServer::storedFileName(const char *bare, char *out)
+{
+    copyText(out, kTextSize, bare);
+    replaceUnsafeCharacters(out);
+    fitName(out, kNameMaxBytes); // what one name on the disk may hold, extension kept
+}
+
 // --- responses ---
 
 int HttpServer::addResponseHeader(const char *line)
 {
-    const size_t used = strlen(extraHeaders);
+    const size_t used = strlen(rq().extraHeaders);
     const size_t n = strlen(line);
-    if (strpbrk(line, "\r\n") || used + n + 3 > sizeof extraHeaders)
+    if (strpbrk(line, "\r\n") || used + n + 3 > sizeof rq().extraHeaders)
         return 0;
-    memcpy(extraHeaders + used, line, n);
-    memcpy(extraHeaders + used + n, kLineEnd, 3);
+    memcpy(rq().extraHeaders + used, line, n);
+    memcpy(rq().extraHeaders + used + n, kLineEnd, 3);
     return 1;
 }
 
 void HttpServer::addPolicyHeaders(const char *type)
 {
-    if (storageFile) {
+    if (rq().storageFile) {
         for (const char *line : kStorageFileHeaders)
             addResponseHeader(line);
     } else if (type && strcmp(type, kTypeHtml) == 0) {
         for (const char *line : kOwnPageHeaders)
             addResponseHeader(line);
     }
-    storageFile = 0;
+    rq().storageFile = 0;
 }
 
 int HttpServer::sendStatus(int socket, int code, const char *text, const char *message)
 {
-    keepAlive = 0; // a refusal ends the connection
+    rq().keepAlive = 0; // a refusal ends the connection
     char title[kTextSize];
     copyText(title, sizeof title, text);
     for (char *p = title; *p; ++p) {
@@ -717,7 +744,7 @@ int HttpServer::sendStatus(int socket, int code, const char *text, const char *m
             *p = ' ';
     }
     std::string page;
-    if (scriptRequest) {
+    if (rq().scriptRequest) {
         const std::string status = jsonText(title);
         const std::string said = jsonText(message ? message : "");
         page.resize(status.size() + said.size() + 64);
@@ -727,14 +754,14 @@ int HttpServer::sendStatus(int socket, int code, const char *text, const char *m
         page = std::string(html, size_t(snprintf(html, sizeof html, kStatusPageFormat, code, title,
                                                   message ? message : "")));
     }
-    storageFile = 0;
+    rq().storageFile = 0;
     addPolicyHeaders(kTypeHtml);
     std::string response(kTextSize + kExtraHeadersSize, '\0');
     int n = snprintf(response.data(), response.size(), kStatusLine, code, text);
     n += snprintf(response.data() + n, response.size() - size_t(n), "%s%s",
-                  scriptRequest ? kJsonTypeLine : kStatusPageType, extraHeaders);
+                  rq().scriptRequest ? kJsonTypeLine : kStatusPageType, rq().extraHeaders);
     n += snprintf(response.data() + n, response.size() - size_t(n), kLengthLine, long(page.size()));
-    extraHeaders[0] = 0;
+    rq().extraHeaders[0] = 0;
     response.resize(size_t(n));
     response += page;
     return sendAll(socket, response.data(), long(response.size()));
@@ -742,7 +769,7 @@ int HttpServer::sendStatus(int socket, int code, const char *text, const char *m
 
 int HttpServer::sendJson(int socket, const std::string &json)
 {
-    return sendHeader(socket, long(json.size()), kTypeJson, "utf-8") && sendAll(socket, json.data(), long(json.size()));
+    return sendHeader(socket, long(json.size()), kTypeJson, "utf-8", json.data());
 }
 
 std::string HttpServer::jsonText(const char *text)
@@ -765,19 +792,63 @@ std::string HttpServer::jsonText(const char *text)
 
 int HttpServer::sendHeader(int socket, long length, const char *type, const char *charset)
 {
+    return sendHeader(socket, length, type, charset, nullptr);
+}
+
+int HttpServer::sendHeader(int socket, long length, const char *type, const char *charset, const char *body)
+{
     addPolicyHeaders(type);
-    if (keepAlive)
+    if (rq().keepAlive)
         addResponseHeader(kKeepAliveLine);
     char response[kTextSize * 2 + kExtraHeadersSize];
-    int n = snprintf(response, sizeof response, "%s", keepAlive ? kOkLineKept : kOkLine);
+    int n = snprintf(response, sizeof response, "%s", rq().keepAlive ? kOkLineKept : kOkLine);
     if (charset && charset[0])
         n += snprintf(response + n, sizeof response - size_t(n), kTypeWithCharset, type, charset);
     else
         n += snprintf(response + n, sizeof response - size_t(n), kTypeWithoutCharset, type);
-    n += snprintf(response + n, sizeof response - size_t(n), "%s", extraHeaders);
+    n += snprintf(response + n, sizeof response - size_t(n), "%s", rq().extraHeaders);
     n += snprintf(response + n, sizeof response - size_t(n), kLengthLine, length);
-    extraHeaders[0] = 0;
-    return sendAll(socket, response, n);
+    rq().extraHeaders[0] = 0;
+    if (!body)
+        return sendAll(socket, response, n);
+    // A short answer goes out with its header: one send, one segment.
+    std::string whole(response, size_t(n));
+    whole.append(body, size_t(length));
+    return sendAll(socket, whole.data(), long(whole.size()));
+}
+
+int HttpServer::sendStreamHeader(int socket, const char *type, const char *fileName)
+{
+    rq().keepAlive = 0;
+    markStorageFile();
+    addPolicyHeaders(type);
+    // The name twice: plain ASCII for old clients, and the exact UTF-8 name (RFC 6266).
+    std::string ascii;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(fileName); *p; ++p)
+        ascii += (*p < 0x20 || *p >= 0x7F || *p == '"' || *p == '\\' || *p == '%') ? '_' : char(*p);
+    std::string encoded;
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(fileName); *p; ++p) {
+        if (isalnum(*p) || strchr("-._~", *p)) {
+            encoded += char(*p);
+        } else {
+            encoded += '%';
+            encoded += kHex[*p >> 4];
+            encoded += kHex[*p & 0x0F];
+        }
+    }
+    std::string line = "Content-Disposition: attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
+    if (line.size() < kTextSize)
+        addResponseHeader(line.c_str());
+    addResponseHeader("Connection: close");
+    std::string head = kOkLine;
+    head += "Content-Type:";
+    head += type;
+    head += "\r\n";
+    head += rq().extraHeaders;
+    head += "\r\n";
+    rq().extraHeaders[0] = 0;
+    return sendAll(socket, head.data(), long(head.size()));
 }
 
 int HttpServer::sendRedirect(int socket, const char *url)
@@ -793,8 +864,8 @@ int HttpServer::sendRedirect(int socket, const char *url)
     }
     addPolicyHeaders(kTypeHtml);
     char head[kTextSize * 2 + kExtraHeadersSize];
-    const int n = snprintf(head, sizeof head, kRedirectHead, location, extraHeaders, length);
-    extraHeaders[0] = 0;
+    const int n = snprintf(head, sizeof head, kRedirectHead, location, rq().extraHeaders, length);
+    rq().extraHeaders[0] = 0;
     return sendAll(socket, head, n) && sendAll(socket, body.get(), length);
 }
 
@@ -823,9 +894,9 @@ int HttpServer::sendPage(int socket, HtmlPage &page)
     char header[kTextSize + kExtraHeadersSize];
     int n = snprintf(header, sizeof header, "%s", kOkLine);
     n += snprintf(header + n, sizeof header - size_t(n), kTypeWithoutCharset, kTypeHtml);
-    n += snprintf(header + n, sizeof header - size_t(n), "%s", extraHeaders);
+    n += snprintf(header + n, sizeof header - size_t(n), "%s", rq().extraHeaders);
     n += snprintf(header + n, sizeof header - size_t(n), kLengthLine, length);
-    extraHeaders[0] = 0;
+    rq().extraHeaders[0] = 0;
     std::string whole;
     whole.reserve(size_t(n + length));
     whole.append(header, size_t(n));
@@ -885,8 +956,8 @@ void HttpServer::getHeaderLine(char *out, const char *name)
 {
     out[0] = 0;
     const size_t n = strlen(name);
-    for (int i = 1; i < kHeaderLines && headers[i][0]; ++i) { // headers[0] is the request line
-        const char *line = headers[i];
+    for (int i = 1; i < kHeaderLines && rq().headers[i][0]; ++i) { // headers[0] is the request line
+        const char *line = rq().headers[i];
         if (strncasecmp(line, name, n) != 0 || line[n] != ':')
             continue;
         const char *value = line + n + 1;
@@ -900,17 +971,17 @@ void HttpServer::getHeaderLine(char *out, const char *name)
 void HttpServer::clearHeaders()
 {
     // Every text is read up to its first zero, so an emptied first byte clears a line.
-    for (char *line : headers)
+    for (char *line : rq().headers)
         line[0] = 0;
 }
 
 void HttpServer::parseQuery(char *path)
 {
     for (int i = 0; i < kQueryPairs; ++i) {
-        queryNames[i][0] = 0;
-        queryValues[i][0] = 0;
+        rq().queryNames[i][0] = 0;
+        rq().queryValues[i][0] = 0;
     }
-    queryCount = 0;
+    rq().queryCount = 0;
     char *query = strchr(path, '?');
     if (!query)
         return;
@@ -920,10 +991,10 @@ void HttpServer::parseQuery(char *path)
         if (next)
             *next++ = 0;
         char *equals = strchr(piece, '=');
-        if (equals && queryCount < kQueryPairs) {
-            snprintf(queryNames[queryCount], kTextSize, "%.*s", int(equals - piece), piece);
-            snprintf(queryValues[queryCount], kTextSize, "%s", equals + 1);
-            ++queryCount;
+        if (equals && rq().queryCount < kQueryPairs) {
+            snprintf(rq().queryNames[rq().queryCount], kTextSize, "%.*s", int(equals - piece), piece);
+            snprintf(rq().queryValues[rq().queryCount], kTextSize, "%s", equals + 1);
+            ++rq().queryCount;
         }
         piece = next;
     }
@@ -931,9 +1002,9 @@ void HttpServer::parseQuery(char *path)
 
 const char *HttpServer::getQuery(const char *name)
 {
-    for (int i = 0; i < queryCount; ++i) {
-        if (strcmp(queryNames[i], name) == 0)
-            return queryValues[i];
+    for (int i = 0; i < rq().queryCount; ++i) {
+        if (strcmp(rq().queryNames[i], name) == 0)
+            return rq().queryValues[i];
     }
     return nullptr;
 }

@@ -21,7 +21,22 @@ constexpr char kTypeJson[] = "application/json";
 // The multiple-file page's script marks its requests with this header: it gets short JSON
 // answers and, over HTTP/1.1, a connection that stays open for its next file.
 constexpr char kScriptRequestHeader[] = "X-Marlow-Upload";
-constexpr int kRequestsPerEvent = 64; // pipelined requests served before others get a turn
+constexpr int kKeepServingMs = 200;   // a kept connection's worker waits this long for the next
+
+// What one request is made of while it is served: its lines, query and the response headers
+// being gathered. Each serving thread has its own.
+struct RequestState
+{
+    char headers[kHeaderLines][kTextSize];
+    char queryNames[kQueryPairs][kTextSize];
+    char queryValues[kQueryPairs][kTextSize];
+    int queryCount;
+    char extraHeaders[kExtraHeadersSize]; // lines for the next response, each ending CRLF
+    char targetCanonical[kTextSize]; // where the current request's target leads (RootPath)
+    int storageFile;                 // see markStorageFile
+    int scriptRequest; // the request carries kScriptRequestHeader
+    int keepAlive;     // the connection stays open after this answer
+};
 
 // Access decisions of checkAccess.
 constexpr int kAccessAllow = 1;
@@ -63,11 +78,17 @@ public:
                             const char *name, const char *ext, const char *method);
 
     void onSocketEvent(int socket, int event) override;
+    void serveConnection(int socket) override;
 
     // --- response writers: 1 sent / 0 failed ---
     // "HTTP/1.0 %d %s" and a short page saying so (and `message`, HTML, when given).
     int sendStatus(int socket, int code, const char *text, const char *message = nullptr);
     int sendHeader(int socket, long length, const char *type, const char *charset);
+    // An answer of unknown length, sent as an attachment of that name; the connection's end
+    // ends it (no Content-Length, no keep-alive).
+    int sendStreamHeader(int socket, const char *type, const char *fileName);
+    // The header and a body of `length` bytes in one send.
+    int sendHeader(int socket, long length, const char *type, const char *charset, const char *body);
     int sendRedirect(int socket, const char *url);            // 302, empty page; url: a path
     int sendTextPage(int socket, const char *title, const char *text); // text is HTML
     int sendFile(int socket, const char *path);               // closes the connection after
@@ -77,7 +98,7 @@ public:
     int addResponseHeader(const char *line);
     // The next sendHeader sends a file of the storage, not a page of ours: it goes out so that
     // a browser neither sniffs its type nor runs it as part of this site.
-    void markStorageFile() { storageFile = 1; }
+    void markStorageFile() { rq().storageFile = 1; }
 
     // --- request helpers ---
     // out: kTextSize bytes; the last word of the value of header `name` (any case).
@@ -89,6 +110,9 @@ public:
     // Decodes %XX escapes into out (kTextSize bytes). 1, or 0 for a bad escape or %00.
     static int urlDecode(char *out, const char *in);
     static void toLower(char *text);
+    // A sent file name (bare, valid UTF-8) as it may be stored: unsafe characters replaced,
+    // cut to what one name on the disk holds. out: kTextSize.
+    static void storedFileName(const char *bare, char *out);
     static const char *contentType(const char *path);
     // rootPath + relative into out (kTextSize bytes) when it stays inside the root (no "..",
     // no backslash, no absolute path, no symbolic link leading out). 1 inside / 0 refused.
@@ -102,17 +126,11 @@ public:
     // name to this machine still sends its name, and is refused.
     int isOwnHost();
 
+    // The request being served on the calling thread (each worker serves one at a time).
+    static RequestState &rq();
+
     // --- fields ---
-    char headers[kHeaderLines][kTextSize];
-    char queryNames[kQueryPairs][kTextSize];
-    char queryValues[kQueryPairs][kTextSize];
-    int queryCount;
     char *rootPath; // kTextSize bytes, owned; ends with "/"
-    char extraHeaders[kExtraHeadersSize]; // lines for the next response, each ending CRLF
-    char targetCanonical[kTextSize]; // where the current request's target leads (RootPath)
-    int storageFile;                 // see markStorageFile
-    int scriptRequest; // the request carries kScriptRequestHeader
-    int keepAlive;     // the connection stays open after this answer
 
 protected:
     RootPath rootResolver;

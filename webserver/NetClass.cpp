@@ -22,6 +22,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/sendfile.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <string>
@@ -57,6 +58,10 @@ constexpr char kLogPairLine[] = "[%d] %s: %s\r\n";
 constexpr char kLogOkLine[] = "[%d] ===OK: %s\r\n";
 constexpr char kLogErrorLine[] = "[%d] !!!Error: %s\r\n";
 constexpr int kDumpLogMax = 2000; // bytes of a dumped chunk that reach the log
+
+// 0 on the poll loop's thread (and any other), n on worker n: whose records findConn sees.
+thread_local int currentWorker = 0;
+std::atomic<long long> transferCounter{0};
 
 std::string formatLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatLine(const char *format, ...)
@@ -133,11 +138,15 @@ NetClass::NetClass()
     bodyRateFloor = kDefaultBodyRateFloor;
     rateWindowMs = kDefaultRateWindowMs;
     runFlag = nullptr;
+    stopping.store(0);
+    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 NetClass::~NetClass()
 {
     closeAll();
+    if (wakeFd >= 0)
+        close(wakeFd);
 }
 
 // --- logging ---
@@ -225,6 +234,13 @@ void NetClass::recvProgress(int socket, NetConn *record)
 
 void NetClass::prepareToServe() {}
 
+void NetClass::housekeeping() {}
+
+void NetClass::serveConnection(int socket)
+{
+    (void)socket;
+}
+
 void NetClass::onSocketEvent(int socket, int event)
 {
     (void)socket;
@@ -237,8 +253,11 @@ NetConn *NetClass::findConn(int socket)
 {
     if (socket <= 0)
         return nullptr;
+    // A socket number closed by one thread may already belong to a newer client of another:
+    // each thread sees only the records it holds.
+    std::lock_guard<std::mutex> lock(tableMutex);
     for (NetConn &record : connections) {
-        if (record.socket == socket)
+        if (record.socket == socket && record.worker == currentWorker)
             return &record;
     }
     return nullptr;
@@ -246,6 +265,7 @@ NetConn *NetClass::findConn(int socket)
 
 int NetClass::addConn(int socket, int kind)
 {
+    std::lock_guard<std::mutex> lock(tableMutex);
     for (NetConn &record : connections) {
         if (record.socket != 0)
             continue;
@@ -270,28 +290,127 @@ int NetClass::addConn(int socket, int kind)
 
 void NetClass::closeConn(int socket)
 {
-    if (NetConn *record = findConn(socket)) {
+    NetConn *record = findConn(socket);
+    if (record) {
+        // The notifications wait for the main thread: never under the table's lock.
         freeFormParts(socket);
         if (record->sendTotal != 0)
             downloadDone(socket);
         if (record->recvTotal != 0)
             uploadDone(socket);
+    }
+    std::lock_guard<std::mutex> lock(tableMutex);
+    if (record) {
         UniqueFd closing(record->socket);
         freeRecordBuffers(*record);
         memset(record, 0, sizeof *record);
     }
     maxSocket = 0;
-    for (const NetConn &record : connections) {
-        if (record.socket > maxSocket)
-            maxSocket = record.socket;
+    for (const NetConn &entry : connections) {
+        if (entry.socket > maxSocket)
+            maxSocket = entry.socket;
     }
+}
+
+// --- the workers ---
+
+void NetClass::handOff(int socket)
+{
+    std::unique_lock<std::mutex> lock(tableMutex);
+    NetConn *record = nullptr;
+    for (NetConn &entry : connections) {
+        if (entry.socket == socket && entry.worker == currentWorker)
+            record = &entry;
+    }
+    if (!record)
+        return;
+    for (int i = 0; i < kWorkerCount; ++i) {
+        Worker &worker = workers[i];
+        if (worker.socket != 0)
+            continue;
+        record->worker = i + 1;
+        worker.socket = socket;
+        if (!worker.thread.joinable())
+            worker.thread = std::thread(&NetClass::workerLoop, this, i);
+        else
+            worker.wake.notify_one();
+        return;
+    }
+    // Never more clients than workers; should it happen, the request is served here.
+    lock.unlock();
+    serveConnection(socket);
+}
+
+void NetClass::workerLoop(int index)
+{
+    currentWorker = index + 1;
+    Worker &worker = workers[index];
+    std::unique_lock<std::mutex> lock(tableMutex);
+    for (;;) {
+        worker.wake.wait(lock, [&worker] { return worker.socket != 0 || worker.quit; });
+        const int socket = worker.socket;
+        if (socket == 0)
+            return;
+        lock.unlock();
+        serveConnection(socket);
+        lock.lock();
+        for (NetConn &record : connections) {
+            if (record.socket == socket && record.worker == index + 1)
+                record.worker = 0; // still open: the poll loop waits for its next request
+        }
+        worker.socket = 0;
+        wakePoller();
+        if (worker.quit)
+            return;
+    }
+}
+
+void NetClass::wakePoller()
+{
+    const uint64_t one = 1;
+    if (wakeFd >= 0)
+        (void)!write(wakeFd, &one, sizeof one);
+}
+
+void NetClass::stopWorkers()
+{
+    stopping.store(1);
+    for (Worker &worker : workers) {
+        {
+            std::lock_guard<std::mutex> lock(tableMutex);
+            worker.quit = true;
+        }
+        worker.wake.notify_one();
+        if (worker.thread.joinable())
+            worker.thread.join();
+        std::lock_guard<std::mutex> lock(tableMutex);
+        worker.quit = false;
+        worker.socket = 0;
+    }
+    stopping.store(0);
+}
+
+int NetClass::busyWorkers()
+{
+    std::lock_guard<std::mutex> lock(tableMutex);
+    int busyCount = 0;
+    for (const Worker &worker : workers)
+        busyCount += worker.socket != 0 ? 1 : 0;
+    return busyCount;
 }
 
 void NetClass::closeAll()
 {
+    stopWorkers();
+    std::lock_guard<std::mutex> lock(tableMutex);
     for (NetConn &record : connections) {
-        if (record.socket != 0)
-            freeFormParts(record.socket);
+        for (FormPart *&part : record.parts) {
+            if (part) {
+                free(part->data);
+                free(part);
+                part = nullptr;
+            }
+        }
         UniqueFd closing(record.socket != 0 ? record.socket : -1);
         freeRecordBuffers(record);
         memset(&record, 0, sizeof record);
@@ -316,6 +435,7 @@ void NetClass::freeFormParts(int socket)
 
 int NetClass::listenPort()
 {
+    std::lock_guard<std::mutex> lock(tableMutex);
     for (const NetConn &record : connections) {
         if (record.socket == 0 || record.kind != kConnListening)
             continue;
@@ -371,26 +491,29 @@ void NetClass::pollOnce()
 {
     if (maxSocket < 1)
         return;
-    pollfd fds[kConnTableSize];
-    int sockets[kConnTableSize];
+    pollfd fds[kConnTableSize + 1];
+    int sockets[kConnTableSize + 1];
     int count = 0;
     // With every record taken by a client in the middle of a request, newcomers wait in the
     // listen queue until one ends, instead of being accepted only to be closed.
     const int room = hasRoomForClient();
-    for (const NetConn &record : connections) {
-        if (record.socket == 0 || (record.kind == kConnListening && !room))
-            continue;
-        fds[count] = pollfd{record.socket, POLLIN, 0};
-        sockets[count] = record.socket;
+    {
+        std::lock_guard<std::mutex> lock(tableMutex);
+        for (const NetConn &record : connections) {
+            if (record.socket == 0 || record.worker != 0 || (record.kind == kConnListening && !room))
+                continue;
+            fds[count] = pollfd{record.socket, POLLIN, 0};
+            sockets[count] = record.socket;
+            ++count;
+        }
+    }
+    if (wakeFd >= 0) {
+        fds[count] = pollfd{wakeFd, POLLIN, 0};
+        sockets[count] = -1;
         ++count;
     }
-    if (count == 0) {
-        busy = 0;
-        closeIdleClients();
-        return;
-    }
     // Waits instead of spinning: an idle server sleeps here, and the run flag is looked at
-    // again within one wait.
+    // again within one wait. A worker that gives a connection back wakes it at once.
     const int ready = poll(fds, nfds_t(count), kPollWaitMs);
     if (ready < 0) {
         if (errno != EINTR)
@@ -406,6 +529,11 @@ void NetClass::pollOnce()
     for (int i = 0; i < count; ++i) {
         if (!fds[i].revents)
             continue;
+        if (sockets[i] < 0) {
+            uint64_t drained = 0;
+            (void)!read(wakeFd, &drained, sizeof drained);
+            continue;
+        }
         NetConn *record = findConn(sockets[i]);
         if (!record)
             continue; // closed by an earlier event of this step
@@ -417,16 +545,34 @@ void NetClass::pollOnce()
 void NetClass::closeIdleClients()
 {
     const long long now = nowMs();
-    for (NetConn &record : connections) {
-        if (record.socket == 0 || record.kind != kConnClient)
-            continue;
-        if (overLimit(&record)) {
-            log(record.socket, kOverLimit);
-            handleEvent(record.socket, kEventClose);
-        } else if (now - record.lastActive >= idleTimeoutMs) {
-            handleEvent(record.socket, kEventClose);
+    if (lastHousekeeping == 0)
+        lastHousekeeping = now;
+    if (now - lastHousekeeping >= kHousekeepingMs) {
+        lastHousekeeping = now;
+        housekeeping();
+    }
+    int over[kConnTableSize];
+    int idle[kConnTableSize];
+    int overCount = 0;
+    int idleCount = 0;
+    {
+        // Only the records the poll loop holds: a worker keeps its own to its limits.
+        std::lock_guard<std::mutex> lock(tableMutex);
+        for (NetConn &record : connections) {
+            if (record.socket == 0 || record.kind != kConnClient || record.worker != 0)
+                continue;
+            if (overLimit(&record))
+                over[overCount++] = record.socket;
+            else if (now - record.lastActive >= idleTimeoutMs)
+                idle[idleCount++] = record.socket;
         }
     }
+    for (int i = 0; i < overCount; ++i) {
+        log(over[i], kOverLimit);
+        handleEvent(over[i], kEventClose);
+    }
+    for (int i = 0; i < idleCount; ++i)
+        handleEvent(idle[i], kEventClose);
 }
 
 NetConn *NetClass::evictableClient()
@@ -434,9 +580,10 @@ NetConn *NetClass::evictableClient()
     // One just accepted has had no time to ask: swapping it for the next newcomer gains nothing.
     const long long now = nowMs();
     NetConn *oldest = nullptr;
+    std::lock_guard<std::mutex> lock(tableMutex);
     for (NetConn &record : connections) {
-        if (record.socket == 0 || record.kind != kConnClient || record.requestStart != 0 ||
-            record.pending != 0 || now - record.lastActive < kEvictIdleMs ||
+        if (record.socket == 0 || record.kind != kConnClient || record.worker != 0 ||
+            record.requestStart != 0 || record.pending != 0 || now - record.lastActive < kEvictIdleMs ||
             waitReadable(record.socket, 0) != 0)
             continue; // it has begun to ask, even if we have not read it yet
         if (!oldest || record.lastActive < oldest->lastActive)
@@ -447,9 +594,12 @@ NetConn *NetClass::evictableClient()
 
 int NetClass::hasRoomForClient()
 {
-    for (const NetConn &record : connections) {
-        if (record.socket == 0)
-            return 1;
+    {
+        std::lock_guard<std::mutex> lock(tableMutex);
+        for (const NetConn &record : connections) {
+            if (record.socket == 0)
+                return 1;
+        }
     }
     return evictableClient() ? 1 : 0;
 }
@@ -515,7 +665,7 @@ int NetClass::overLimit(NetConn *record)
 
 int NetClass::shouldGiveUp(NetConn *record)
 {
-    if (runFlag && runFlag->load() == 0)
+    if ((runFlag && runFlag->load() == 0) || stopping.load() != 0)
         return 1;
     if (overLimit(record))
         return 1;
@@ -815,7 +965,25 @@ int NetClass::readAndDiscard(int socket, const char *delimiter)
 
 int NetClass::readToFile(int socket, const char *path, const char *delimiter)
 {
-    UniqueFile file(path, "wb");
+    return readToFile(socket, path, delimiter, -1);
+}
+
+int NetClass::readToFile(int socket, const char *path, const char *delimiter, long offset)
+{
+    // From `offset` on (the file kept up to there), or a new file when offset < 0.
+    UniqueFile file;
+    if (offset < 0) {
+        file = UniqueFile(path, "wb");
+    } else {
+        const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0 && (ftruncate(fd, offset) != 0 || lseek(fd, offset, SEEK_SET) != offset)) {
+            close(fd);
+            return 0;
+        }
+        file = UniqueFile(fd >= 0 ? fdopen(fd, "w") : nullptr);
+        if (fd >= 0 && !file.valid())
+            close(fd);
+    }
     if (!file.valid())
         return 0;
     NetConn *record = findConn(socket);
@@ -871,6 +1039,7 @@ void NetClass::downloadStart(int socket, long total, const char *name)
         return;
     record->sendTotal = total;
     record->sent = 0;
+    record->transfer = ++transferCounter;
     copyText(record->name, kConnNameSize, name);
     if (notify)
         postServerMsg(kMsgDownloadStart, snapshot(record));
@@ -896,6 +1065,7 @@ void NetClass::uploadStart(int socket, long total, const char *name)
         return;
     record->recvTotal = total;
     record->received = 0;
+    record->transfer = ++transferCounter;
     copyText(record->name, kConnNameSize, name);
     if (notify)
         postServerMsg(kMsgUploadStart, snapshot(record));

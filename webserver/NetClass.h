@@ -3,6 +3,10 @@
 #include "webserver/NetConn.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 constexpr int kConnTableSize = 16;       // records, the listening socket included
 constexpr int kChunkSize = 1000000;      // socket and file chunks
@@ -16,17 +20,22 @@ constexpr int kDefaultBodyRateFloor = 4096;   // bytes per second a body must av
 constexpr int kDefaultRateWindowMs = 10000;   // ...over each window of this length
 constexpr int kEvictIdleMs = 1000; // a client silent this long may give its record to a newcomer
 constexpr int kLingerBytes = 1 << 20; // read and dropped before closing, so the answer arrives
+// One worker per client record: a client never waits for a worker, whatever the others do.
+constexpr int kWorkerCount = kConnTableSize - 1;
+constexpr long long kHousekeepingMs = 3600LL * 1000;
 
 // Socket events handed to handleEvent / onSocketEvent.
 constexpr int kEventAccept = 0;
 constexpr int kEventRead = 1;
 constexpr int kEventClose = 3;
 
-// The bottom of the web server: the listening socket and up to 15 clients in a fixed table,
-// served by one thread that polls them. Buffers received bytes per connection, reads up to a
+// The bottom of the web server: the listening socket and up to 15 clients in a fixed table.
+// One thread polls them and accepts; a client whose request has arrived is handed to a worker
+// of a small pool (one per record), so a slow client never holds up another. Buffers received bytes per connection, reads up to a
 // delimiter or an exact length, sends whole buffers, counts each connection's download or
 // upload and posts notifications 2 to 7 (when `notify`). Knows nothing of HTTP.
-// Only the server thread touches an object, apart from `runFlag` (see below).
+// The table's records are taken and freed under tableMutex; a record is used only by the thread
+// that holds it (the poll loop, or the worker serving it), and findConn finds only those.
 class NetClass
 {
 public:
@@ -48,6 +57,11 @@ public:
     virtual void logError(int socket, const char *text);     // "[%d] !!!Error: %s\r\n"
     // Once before the server thread listens: a place to clear what a crash left behind.
     virtual void prepareToServe();                           // nothing here
+    // Now and then on the poll loop's thread (every kHousekeepingMs): sweeping old files.
+    virtual void housekeeping();                             // nothing here
+    // On a worker: serve the connection handed over with handOff; when it returns and the
+    // connection is still open, the poll loop takes it back.
+    virtual void serveConnection(int socket);                // nothing here
 
     // --- operations ---
     // Listens on port (0: any free port, see listenPort) of `bindAddress` (any when empty);
@@ -74,6 +88,8 @@ public:
     int readExact(int socket, char *out, int n);                 // 1 / 0
     int readAndDiscard(int socket, const char *delimiter);       // 1 / 0
     int readToFile(int socket, const char *path, const char *delimiter); // 1 / 0
+    // The same into an existing file from `offset` on (created when missing); offset < 0: anew.
+    int readToFile(int socket, const char *path, const char *delimiter, long offset);
     long fileSize(const char *path);                             // bytes, -1 when unreadable
     void downloadStart(int socket, long total, const char *name);
     void downloadDone(int socket);
@@ -81,7 +97,12 @@ public:
     void uploadDone(int socket);
     void freeFormParts(int socket);
 
-    NetConn *findConn(int socket); // linear search; null when the socket has no record
+    NetConn *findConn(int socket); // this thread's record of the socket; null when none
+    // Gives the record to a free worker, which runs serveConnection. Poll loop only.
+    void handOff(int socket);
+    // Ends every worker after its current request (stopping makes every wait give up).
+    void stopWorkers();
+    int busyWorkers(); // workers serving a connection now
     int listenPort();              // the port the listening socket is bound to, 0 when none
 
     // --- fields ---
@@ -104,8 +125,22 @@ public:
     // While the server thread runs: its run flag. A blocked read or send gives up within one
     // poll wait once it reads 0, so switching off is never held up by a client. Null: never.
     const std::atomic<int> *runFlag;
+    std::atomic<int> stopping; // closeAll is ending the workers: every wait gives up
 
 protected:
+    struct Worker
+    {
+        std::thread thread;
+        std::condition_variable wake;
+        int socket = 0; // the connection to serve; 0: idle
+        bool quit = false;
+    };
+    std::mutex tableMutex;  // the records' socket and worker fields, maxSocket, the workers
+    Worker workers[kWorkerCount];
+    long long lastHousekeeping = 0;
+    int wakeFd;             // eventfd: a worker gave a connection back, the poll loop looks again
+    void workerLoop(int index);
+    void wakePoller();
     void writeLog(int socket, const char *line);
     int receiveSome(int socket, NetConn *record, char *into, int capacity); // >0, or -1 gone
     void countReceived(int socket, NetConn *record, int count);

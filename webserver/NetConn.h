@@ -36,4 +36,6 @@ struct NetConn
     int rateFloor;            // bytes per second its body must keep up; 0: none
     long long rateWindowStart;
     long rateWindowBytes;     // received since rateWindowStart
+    int worker;               // 0: the poll loop holds it; n: worker n serves its request
+    long long transfer;       // number of the current transfer (every start takes a new one)
 };

@@ -62,32 +62,36 @@ int RootPath::resolve(const char *root, const char *relative, char *full, char *
     }
     char lexical[kTextSize];
     normalize(relative, lexical);
-    if (!m_cached || m_rootText != root) {
-        char real[PATH_MAX];
-        if (!root[0] || !realpath(root, real)) {
-            // No root on disk yet: nothing below it exists, so nothing can lead out.
-            m_cached = false;
-            copyText(canonical, kTextSize, lexical);
-            return 1;
+    std::string realRoot;
+    {
+        std::lock_guard<std::mutex> lock(m_cacheMutex);
+        if (!m_cached || m_rootText != root) {
+            char real[PATH_MAX];
+            if (!root[0] || !realpath(root, real)) {
+                // No root on disk yet: nothing below it exists, so nothing can lead out.
+                m_cached = false;
+                copyText(canonical, kTextSize, lexical);
+                return 1;
+            }
+            m_cached = true;
+            m_rootText = root;
+            m_realRoot = real;
         }
-        m_cached = true;
-        m_rootText = root;
-        m_realRoot = real;
+        realRoot = m_realRoot;
     }
     // The deepest part that exists decides where the path leads; the rest keeps its spelling.
-    std::string probe = m_realRoot + "/" + lexical;
+    std::string probe = realRoot + "/" + lexical;
     while (probe.size() > 1 && probe.back() == '/')
         probe.pop_back();
     std::string tail;
     char real[PATH_MAX];
     while (!realpath(probe.c_str(), real)) {
         const size_t slash = probe.rfind('/');
-        if (slash == std::string::npos || slash < m_realRoot.size())
+        if (slash == std::string::npos || slash < realRoot.size())
             return 0; // the root itself went away meanwhile
         tail = probe.substr(slash + 1) + (tail.empty() ? "" : "/") + tail;
         probe.erase(slash);
     }
-    const std::string &realRoot = m_realRoot;
     const size_t rootLength = realRoot.size();
     const bool systemRoot = realRoot == "/";
     if (strncmp(real, realRoot.c_str(), rootLength) != 0 ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 // The one rule for what lies inside the web server's root. Every route asks it before it
@@ -23,6 +24,7 @@ public:
     static void normalize(const char *relative, char *out);
 
 private:
+    std::mutex m_cacheMutex; // the workers resolve at the same time
     bool m_cached = false;
     std::string m_rootText; // the root whose real path m_realRoot holds, when m_cached
     std::string m_realRoot;

@@ -18,3 +18,13 @@ int UniqueFile::close()
     m_file = nullptr;
     return result == 0 ? 1 : 0;
 }
+
+UniqueFile &UniqueFile::operator=(UniqueFile &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_file = other.m_file;
+        other.m_file = nullptr;
+    }
+    return *this;
+}

@@ -9,6 +9,9 @@ class UniqueFile
 public:
     UniqueFile() = default;
     UniqueFile(const char *path, const char *mode); // fopen; check valid()
+    explicit UniqueFile(FILE *file) : m_file(file) {} // takes the stream (may be null)
+    UniqueFile(UniqueFile &&other) noexcept : m_file(other.m_file) { other.m_file = nullptr; }
+    UniqueFile &operator=(UniqueFile &&other) noexcept;
     ~UniqueFile();
     UniqueFile(const UniqueFile &) = delete;
     UniqueFile &operator=(const UniqueFile &) = delete;

@@ -1,5 +1,6 @@
 #include "webserver/httpServerEx.h"
 
+#include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/Images.h"
 #include "platform/Localizer.h"
@@ -60,6 +61,10 @@ const char *const kListPlaceholders[][2] = {
     {"=TITLE=", "Marlow"},
     {"=Brindle=", "Brindle"},
     {"=Orrinvale=", "Orrinvale"},
+    {"=New folder=", "New folder"},
+    {"=Create=", "Create"},
+    {"=Search=", "Search"},
+    {"=Find=", "Find"},
 };
 
 constexpr char kPasswordErrorPlaceholder[] = "=Password error!=";
@@ -128,17 +133,31 @@ int isFolderPage(const char *name, const char *ext)
     return strcmp(ext, kHtmlExt) == 0 && (strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0);
 }
 
+int hasNoStoredImage(const fileInfoCell &item)
+{
+    fileInfo *catalog = fileInfo::instance();
+    if (!catalog)
+        return 0;
+    CatalogImageLock lock(catalog);
+    return catalog->loadImage(item.fullPath).isNull() ? 1 : 0;
+}
+
 } // namespace
 
 httpServerEx::httpServerEx() : passwordDelayMs(kDefaultPasswordDelayMs), unlocks(kUnlockSlots)
 {
     memset(failureTable, 0, sizeof(failureTable));
-    currentToken[0] = 0;
     notify = 1;
     copyText(rootPath, kTextSize, QFile::encodeName(Paths::serverRoot() + '/').constData());
 }
 
 httpServerEx::~httpServerEx() = default;
+
+char *httpServerEx::currentToken()
+{
+    thread_local char token[kUnlockTokenHex + 1];
+    return token;
+}
 
 // --- the folder page ---
 
@@ -157,7 +176,33 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
             groups[isDirectory(full.c_str()) ? GroupFolder : groupOf(entryName)].push_back(entryName);
         }
     }
+    return sendListing(socket, groups);
+}
 
+int httpServerEx::sendSearchPage(int socket, const char *folderPath, const std::vector<FoundEntry> &found)
+{
+    (void)folderPath;
+    // The folder page's look, with what was found below it (paths relative to the folder).
+    std::vector<std::string> groups[GroupCount];
+    groups[GroupFolder].push_back(kParentEntry);
+    for (const FoundEntry &entry : found) {
+        const char *slash = strrchr(entry.path.c_str(), '/');
+        groups[entry.isFolder ? GroupFolder : groupOf(slash ? slash + 1 : entry.path.c_str())].push_back(entry.path);
+    }
+    return sendListing(socket, groups);
+}
+
+int httpServerEx::makeFolder(const char *wanted, char *made)
+{
+    // The window's rules: reserved characters replaced, reserved names marked, a free name.
+    fileInfoCell item;
+    const QString path = item.getFilename(QString::fromUtf8(wanted));
+    copyText(made, kTextSize, QFile::encodeName(path).constData());
+    return !path.isEmpty() && mkdir(made, 0755) == 0 ? 1 : 0;
+}
+
+int httpServerEx::sendListing(int socket, const std::vector<std::string> *groups)
+{
     HtmlPage page("", kListPageSize);
     char path[kTextSize];
     if (bundlePath(kMainListTemplate, path))
@@ -223,6 +268,11 @@ void httpServerEx::makeThumbnail(const char *path)
 {
     // Only pictures: a transfer stores the bytes it received, and a text is converted when
     // the reader opens it, not here.
+    // The name alone tells most uploads apart from pictures and videos, without the file item.
+    char kind[16];
+    fileKind(path, kind);
+    if (strcmp(kind, "image") != 0 && strcmp(kind, "video") != 0)
+        return;
     fileInfoCell item;
     item.initWithPath(fromC(path));
     if (item.type == QLatin1String("image") || item.type == QLatin1String("video"))
@@ -250,6 +300,18 @@ int httpServerEx::holdsLockedFolder(const char *path)
     return item.haveLockedSubfolder();
 }
 
+int httpServerEx::isClosedToClient(const char *relativeFolder)
+{
+    char password[kTextSize];
+    folderPassword(relativeFolder, password);
+    return password[0] && !isUnlocked(relativeFolder) ? 1 : 0;
+}
+
+std::string httpServerEx::zipLinkText()
+{
+    return localized("Download as ZIP");
+}
+
 void httpServerEx::folderPassword(const char *folder, char *out)
 {
     out[0] = 0;
@@ -263,7 +325,13 @@ int httpServerEx::sendIcon(int socket, const char *path)
 {
     fileInfoCell item;
     item.initWithPath(fromC(path));
-    const QImage image = item.getImage();
+    QImage image = item.getImage();
+    // A video copied in some other way has no frame drawn yet: drawn now, once, and kept in
+    // the catalog like a picture's (the kinds the file item can draw; audio keeps its icon).
+    if (item.type == QLatin1String("video") && hasNoStoredImage(item)) {
+        item.makeCache();
+        image = item.getImage();
+    }
     const QByteArray jpeg = Images::jpegData(image, Images::kJpegQuality);
     if (!sendHeader(socket, jpeg.size(), kJpegType, ""))
         return 0;
@@ -323,10 +391,10 @@ void httpServerEx::readCookieToken(char *out)
     out[0] = 0;
     static const char kCookieHeader[] = "Cookie:";
     const size_t nameLength = strlen(kUnlockCookie);
-    for (int i = 0; i < kHeaderLines && headers[i][0]; ++i) {
-        if (strncasecmp(headers[i], kCookieHeader, strlen(kCookieHeader)) != 0)
+    for (int i = 0; i < kHeaderLines && rq().headers[i][0]; ++i) {
+        if (strncasecmp(rq().headers[i], kCookieHeader, strlen(kCookieHeader)) != 0)
             continue;
-        const char *p = headers[i] + strlen(kCookieHeader);
+        const char *p = rq().headers[i] + strlen(kCookieHeader);
         while (*p) {
             while (*p == ' ' || *p == ';')
                 ++p;
@@ -345,14 +413,15 @@ void httpServerEx::readCookieToken(char *out)
 
 int httpServerEx::isUnlocked(const char *lockFolder)
 {
-    if (!currentToken[0])
+    std::lock_guard<std::recursive_mutex> lock(unlockMutex);
+    if (!currentToken()[0])
         return 0;
     char password[kTextSize];
     folderPassword(lockFolder, password);
     unsigned char digest[kDigestSize];
     digestOf(password, digest);
     for (const UnlockSlot &slot : unlocks) {
-        if (slot.token[0] && strcmp(slot.token, currentToken) == 0 && strcmp(slot.folder, lockFolder) == 0)
+        if (slot.token[0] && strcmp(slot.token, currentToken()) == 0 && strcmp(slot.folder, lockFolder) == 0)
             return memcmp(slot.digest, digest, kDigestSize) == 0;
     }
     return 0;
@@ -360,6 +429,7 @@ int httpServerEx::isUnlocked(const char *lockFolder)
 
 void httpServerEx::issueUnlock(const char *lockFolder, const char *password)
 {
+    std::lock_guard<std::recursive_mutex> lock(unlockMutex);
     // A fresh token every time: a token the client brought (perhaps one a stranger planted)
     // never becomes a key. The unlocks of a token we issued move over to the new one.
     static const char kHex[] = "0123456789abcdef";
@@ -368,17 +438,17 @@ void httpServerEx::issueUnlock(const char *lockFolder, const char *password)
     for (int i = 0; i < kUnlockTokenHex; ++i)
         token[i] = kHex[rng() & 0x0F];
     token[kUnlockTokenHex] = 0;
-    if (currentToken[0]) {
+    if (currentToken()[0]) {
         for (UnlockSlot &slot : unlocks) {
-            if (slot.token[0] && strcmp(slot.token, currentToken) == 0)
+            if (slot.token[0] && strcmp(slot.token, currentToken()) == 0)
                 copyText(slot.token, sizeof slot.token, token);
         }
     }
-    copyText(currentToken, sizeof currentToken, token);
+    copyText(currentToken(), kUnlockTokenHex + 1, token);
 
     UnlockSlot *target = nullptr;
     for (UnlockSlot &slot : unlocks) {
-        if (slot.token[0] && strcmp(slot.token, currentToken) == 0 && strcmp(slot.folder, lockFolder) == 0)
+        if (slot.token[0] && strcmp(slot.token, currentToken()) == 0 && strcmp(slot.folder, lockFolder) == 0)
             target = &slot;
     }
     for (UnlockSlot &slot : unlocks) {
@@ -392,19 +462,20 @@ void httpServerEx::issueUnlock(const char *lockFolder, const char *password)
                 target = &slot;
         }
     }
-    copyText(target->token, sizeof target->token, currentToken);
+    copyText(target->token, sizeof target->token, currentToken());
     copyText(target->folder, kTextSize, lockFolder);
     digestOf(password, target->digest);
     target->created = nowMs();
 
     char line[kTextSize];
     snprintf(line, sizeof line, "Set-Cookie: %s=%s; Path=/; HttpOnly; SameSite=Strict", kUnlockCookie,
-             currentToken);
+             currentToken());
     addResponseHeader(line);
 }
 
 void httpServerEx::forgetUnlocks()
 {
+    std::lock_guard<std::recursive_mutex> lock(unlockMutex);
     unlocks.assign(kUnlockSlots, UnlockSlot());
     memset(failureTable, 0, sizeof(failureTable));
     folderFailures.clear();
@@ -413,7 +484,7 @@ void httpServerEx::forgetUnlocks()
 int httpServerEx::checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
                               const char *ext, const char *method)
 {
-    readCookieToken(currentToken);
+    readCookieToken(currentToken());
     // The product's own pictures and scripts come from the bundle, whatever the storage holds.
     if (strcmp(folder, kResourceFolder) == 0)
         return kAccessAllow;
@@ -421,7 +492,7 @@ int httpServerEx::checkAccess(int socket, const char *fullPath, const char *fold
         return kAccessHandled;
 
     char locks[kLocksMax][kTextSize];
-    const int count = lockedFolders(targetCanonical, locks, kLocksMax);
+    const int count = lockedFolders(rq().targetCanonical, locks, kLocksMax);
     int firstLocked = -1;
     for (int i = 0; i < count && firstLocked < 0; ++i) {
         if (!isUnlocked(locks[i]))
@@ -534,6 +605,7 @@ long long httpServerEx::delayAfter(int failures, long long lastFailure) const
 
 long long httpServerEx::passwordWaitMs(const char *address, const char *lockFolder)
 {
+    std::lock_guard<std::recursive_mutex> lock(unlockMutex);
     long long wait = 0;
     for (const FailureSlot &slot : failureTable) {
         if (slot.address[0] && strcmp(slot.address, address) == 0)
@@ -547,6 +619,7 @@ long long httpServerEx::passwordWaitMs(const char *address, const char *lockFold
 
 void httpServerEx::countFailure(const char *address, const char *lockFolder)
 {
+    std::lock_guard<std::recursive_mutex> lock(unlockMutex);
     FolderFailures &folder = folderFailures[lockFolder];
     folder.failures += 1;
     folder.lastFailure = nowMs();
@@ -575,6 +648,7 @@ void httpServerEx::countFailure(const char *address, const char *lockFolder)
 
 void httpServerEx::clearFailures(const char *address, const char *lockFolder)
 {
+    std::lock_guard<std::recursive_mutex> lock(unlockMutex);
     folderFailures.erase(lockFolder);
     for (FailureSlot &slot : failureTable) {
         if (slot.address[0] && strcmp(slot.address, address) == 0)

@@ -3,6 +3,7 @@
 #include "webserver/HttpFileServer.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ public:
     int sendPasswordPage(int socket, int wrongPassword) override;
     int sendIcon(int socket, const char *path) override;
     int holdsLockedFolder(const char *path) override;
+    int isClosedToClient(const char *relativeFolder) override;
+    int makeFolder(const char *wanted, char *made) override;
+    int sendSearchPage(int socket, const char *folderPath, const std::vector<FoundEntry> &found) override;
+    std::string zipLinkText() override;
 
     int checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
                     const char *ext, const char *method) override;
@@ -69,6 +74,9 @@ public:
     int passwordDelayMs;
 
 private:
+    // The folder page from the template with these groups (folders, images, texts, videos,
+    // audios, others) of entry names relative to the page; closes the connection.
+    int sendListing(int socket, const std::vector<std::string> *groups);
     // Locked folders from the root down to a canonical path below the root (RootPath),
     // outermost first.
     int lockedFolders(const char *canonical, char locks[][kTextSize], int capacity);
@@ -96,5 +104,7 @@ private:
     FailureSlot failureTable[kFailureSlots];
     // Bounded by the locked folders that exist: only a folder with a password is counted.
     std::map<std::string, FolderFailures> folderFailures;
-    char currentToken[kUnlockTokenHex + 1]; // the token of the request being handled
+    // The token of the request being served on the calling thread.
+    static char *currentToken();
+    std::recursive_mutex unlockMutex; // unlocks and failures, shared by the workers
 };

@@ -3,7 +3,9 @@
 #   download of 1 GiB; upload of 1 GiB (multipart POST against nginx PUT and a raw socket-to-file
 #   copy with socat); 1,000 uploads of 4 KiB; folder page of 10,000 entries against nginx
 #   autoindex and against 1,000 entries; CPU of an idle server over 10 s; peak memory with 15
-#   connections. Usage: bash bench/webserver/run.sh BUILD_DIR
+#   connections; chunked upload against the plain POST, broken off and resumed; a folder of
+#   1,000 files as ZIP against the plain download; GET / beside a trickling upload (round2.py).
+#   Usage: bash bench/webserver/run.sh BUILD_DIR
 set -euo pipefail
 
 readonly GIB=${BENCH_BYTES:-1073741824} # BENCH_BYTES: a smaller file for a quick look
@@ -239,6 +241,9 @@ bytes_big=$(curl -s "http://127.0.0.1:$marlow_port/list$LIST_BIG/" | wc -c)
 bytes_nginx=$(curl -s "http://127.0.0.1:$nginx_port/list$LIST_BIG/" | wc -c)
 echo "folder page of 10,000 entries: marlow $(fmt "$marlow_big") s ($bytes_big bytes), nginx autoindex $(fmt "$nginx_big") s ($bytes_nginx bytes); ratio marlow/nginx time $(ratio "$marlow_big" "$nginx_big")"
 echo "folder page of 1,000 entries: marlow $(fmt "$marlow_small") s; 10,000 against 1,000: $(ratio "$marlow_big" "$marlow_small") times (goal <= 12)"
+
+# --- the second round: chunked uploads, folders as ZIP, a trickling client beside a GET ---
+python3 "$(dirname "$0")/round2.py" "$marlow_port" "$files" "$files/big.bin"
 
 # --- idle CPU over 10 s ---
 stop_marlow

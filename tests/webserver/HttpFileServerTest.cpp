@@ -243,6 +243,10 @@ TEST(ItemCell, FileAndFolderCellsAreWrittenExactly)
         "<td width=\"110\" height=\"16\" align=\"center\" valign=\"top\" bgcolor=\"#FFFFFF\">\r\n"
         "sub</td>\r\n"
         "</tr>\r\n"
+        "<tr>\r\n"
+        "<td width=\"110\" height=\"16\" align=\"center\" valign=\"top\" bgcolor=\"#FFFFFF\">\r\n"
+        "<a class=\"zip\" href=\"sub/?act=zip\">Download as ZIP</a></td>\r\n"
+        "</tr>\r\n"
         "</table>\r\n"
         "</td>\r\n"
         "<td width=\"110\" height=\"142\" align=\"center\" bgcolor=\"#FFFFFF\">\r\n"
@@ -264,6 +268,12 @@ TEST(ItemCell, FileAndFolderCellsAreWrittenExactly)
         "</tr>\r\n"
         "</table>\r\n";
     EXPECT_EQ(std::string(table.body), expected);
+
+    // The way up is a folder without an archive of its own.
+    HtmlPage parent("", 1000);
+    server.addItemCell(parent, "..", 1);
+    EXPECT_NE(std::string(parent.body).find("href=\"../\""), std::string::npos);
+    EXPECT_EQ(std::string(parent.body).find("act=zip"), std::string::npos);
 }
 
 TEST(ItemCell, TenEntriesMakeARowOfNineAndARowOfOneWithEightEmptyCells)

@@ -19,8 +19,8 @@ int ProbeServer::onGet(int socket, const char *folder, const char *name, const c
 {
     calls.push_back({"get", folder, name, ext, ""});
     lastQuery.clear();
-    for (int i = 0; i < queryCount; ++i)
-        lastQuery.emplace_back(queryNames[i], queryValues[i]);
+    for (int i = 0; i < rq().queryCount; ++i)
+        lastQuery.emplace_back(rq().queryNames[i], rq().queryValues[i]);
     return HttpFileServer::onGet(socket, folder, name, ext);
 }
 

@@ -1,0 +1,146 @@
+#include "WebServerFixture.h"
+
+#include "platform/Settings.h"
+
+#include <QFile>
+
+#include <poll.h>
+#include <sys/time.h>
+#include <utime.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+// The multiple-file page's resumable path, spoken over plain sockets: the JSON answers, the
+// offsets, the free name at the end, and other clients served while one stalls.
+using ChunkedUploads = WebServerFixture;
+
+namespace {
+
+constexpr char kScript[] = "X-Marlow-Upload: 1\r\n";
+
+std::string jsonValue(const std::string &json, const std::string &key)
+{
+    const size_t at = json.find("\"" + key + "\":");
+    if (at == std::string::npos)
+        return "<none>";
+    size_t from = at + key.size() + 3;
+    if (json[from] == '"')
+        return json.substr(from + 1, json.find('"', from + 1) - from - 1);
+    return json.substr(from, json.find_first_of(",}", from) - from);
+}
+
+} // namespace
+
+TEST_F(ChunkedUploads, PiecesAtTheirOffsetsMakeTheFileUnderItsFreeName)
+{
+    QDir().mkpath(QString::fromStdString(root + "docs"));
+    write("docs/big.bin", "taken");
+    start();
+    std::string content(250000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = char((i * 131) >> 3);
+    const std::string query = "/docs/recvfile.html?act=resume&name=big.bin&size=250000&mtime=42";
+    const HttpResponse first = get(query, kScript);
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(first.header("Content-Type"), "application/json;charset=utf-8");
+    const std::string token = jsonValue(first.body, "token");
+    ASSERT_EQ(token.size(), 32u);
+    EXPECT_EQ(jsonValue(first.body, "offset"), "0");
+    EXPECT_EQ(get(query, kScript).body, first.body) << "the same file gets the same token";
+
+    struct Piece
+    {
+        long offset;
+        long length;
+        int status;
+        std::string offsetAfter; // "<none>" when refused
+    };
+    const Piece pieces[] = {
+        {0, 100000, 200, "100000"},
+        {0, 100000, 409, "<none>"},      // sent twice: refused, nothing appended
+        {150000, 100000, 409, "<none>"}, // a gap
+        {100000, 100000, 200, "200000"},
+        {200000, 50000, 200, "250000"},
+    };
+    for (const Piece &piece : pieces) {
+        const std::string target = "/docs/recvfile.html?act=chunk&token=" + token + "&offset=" +
+                                   std::to_string(piece.offset) + "&size=250000";
+        const HttpResponse answer = exchange(
+            port(), postRequest(target, {{"f", "big.bin", content.substr(size_t(piece.offset), size_t(piece.length))}}, kScript));
+        EXPECT_EQ(answer.status, piece.status) << piece.offset << " " << answer.body;
+        if (piece.status == 200)
+            EXPECT_EQ(jsonValue(answer.body, "offset"), piece.offsetAfter) << answer.body;
+        if (piece.offset == 200000)
+            EXPECT_EQ(jsonValue(answer.body, "name"), "big 1.bin") << answer.body;
+        else
+            EXPECT_FALSE(exists("docs/big 1.bin")) << "no name before the last byte";
+    }
+    EXPECT_EQ(read("docs/big 1.bin"), content);
+    EXPECT_EQ(read("docs/big.bin"), "taken");
+    EXPECT_EQ(entries("docs"), QStringList({"big 1.bin", "big.bin"}));
+}
+
+TEST_F(ChunkedUploads, BadTokensOffsetsAndNamesAreRefused)
+{
+    QDir().mkpath(QString::fromStdString(root + "docs"));
+    start();
+    const char *const targets[] = {
+        "/docs/recvfile.html?act=resume&name=a.bin&size=-1&mtime=1",
+        "/docs/recvfile.html?act=resume&name=a.bin&size=12x&mtime=1",
+        "/docs/recvfile.html?act=resume&name=.marlow-upload-part-x&size=1&mtime=1",
+        "/docs/recvfile.html?act=resume&name=&size=1&mtime=1",
+        "/nowhere/recvfile.html?act=resume&name=a.bin&size=1&mtime=1",
+        "/docs/a.txt?act=zip",
+        "/docs/?act=mkdir&name=..",
+        "/docs/?act=mkdir&name=cpcache",
+        "/docs/?act=search&q=",
+    };
+    for (const char *target : targets) {
+        const HttpResponse answer = get(target, kScript);
+        EXPECT_TRUE(answer.status == 400 || answer.status == 404 || answer.status == 403) << target << " " << answer.status;
+    }
+    for (const char *token : {"../../etc/passwd00000000000000000", "ABCDEF0123456789ABCDEF0123456789", "abc"}) {
+        const HttpResponse answer = exchange(
+            port(), postRequest(std::string("/docs/recvfile.html?act=chunk&offset=0&size=3&token=") + token,
+                                {{"f", "a.bin", "abc"}}, kScript));
+        EXPECT_EQ(answer.status, 400) << token;
+        EXPECT_NE(answer.body.find("\"error\":400"), std::string::npos) << answer.body;
+    }
+    EXPECT_EQ(entries("docs"), QStringList());
+}
+
+TEST_F(ChunkedUploads, PiecesAbandonedForADayAreSweptAndNewerOnesKept)
+{
+    write("a/.marlow-upload-part-0123456789abcdef0123456789abcdef", "old");
+    write("a/.marlow-upload-part-fedcba9876543210fedcba9876543210", "new");
+    const std::string old = root + "a/.marlow-upload-part-0123456789abcdef0123456789abcdef";
+    const time_t dayAgo = time(nullptr) - 25 * 3600;
+    utimbuf times{dayAgo, dayAgo};
+    ASSERT_EQ(utime(old.c_str(), &times), 0);
+    server->prepareToServe();
+    EXPECT_EQ(entries("a"), QStringList({".marlow-upload-part-fedcba9876543210fedcba9876543210"}));
+}
+
+TEST_F(ChunkedUploads, AStalledUploadHoldsUpNoOtherClient)
+{
+    write("page.txt", std::string(200000, 'p'));
+    start();
+    // One client sends its head and a little of a long body, then nothing.
+    TestClient stalled(port());
+    ASSERT_TRUE(stalled.send(postRequest("/recvfile.html", {{"f", "slow.bin", std::string(1000000, 's')}}).substr(0, 2000)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Others get a listing and a download at once.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(get("/").status, 200);
+    const HttpResponse file = get("/page.txt");
+    EXPECT_EQ(file.status, 200);
+    EXPECT_EQ(file.body.size(), 200000u);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LT(took.count(), 1000) << "served beside the stalled upload";
+    // The stalled one is still open, waiting for its body: neither answered nor closed.
+    pollfd fd{stalled.socket(), POLLIN, 0};
+    EXPECT_EQ(poll(&fd, 1, 0), 0);
+}

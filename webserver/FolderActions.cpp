@@ -1,0 +1,156 @@
+// New folders and name searches asked from a folder page (act=mkdir, act=search).
+#include "webserver/HttpFileServer.h"
+
+#include "platform/Utf8.h"
+#include "webserver/CHelpers.h"
+#include "webserver/HtmlPage.h"
+#include "webserver/MsgClass.h"
+#include "webserver/WebPaths.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr char kNameKey[] = "name";
+constexpr char kQueryKey[] = "q";
+constexpr char kRedirectFormat[] = "/%s";
+constexpr char kBadFolderName[] = "This name cannot be a folder's name.";
+constexpr char kNotMade[] = "The folder could not be made.";
+constexpr int kSearchDepthMax = 32;
+constexpr size_t kSearchQueryMax = 200;
+
+} // namespace
+
+int HttpFileServer::makeFolder(const char *wanted, char *made)
+{
+    copyText(made, kTextSize, wanted);
+    uniqueName(made);
+    return mkdir(made, 0755) == 0 ? 1 : 0;
+}
+
+void HttpFileServer::newFolderAndRedirect(int socket, const char *folder)
+{
+    // A page of another site must not make folders through a link.
+    if (isCrossSite()) {
+        refuse(socket, 403, "Forbidden");
+        return;
+    }
+    const char *asked = getQuery(kNameKey);
+    char name[kTextSize];
+    name[0] = 0;
+    if (asked && isValidUtf8(asked))
+        storedFileName(asked, name);
+    // Slashes and the other reserved characters are the window's to replace; the names that
+    // stand for Marlow's own data, and the two that stand for folders, are refused.
+    if (!name[0] || strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || isReservedName(name, 1)) {
+        refuse(socket, 400, "Bad_Request", kBadFolderName);
+        return;
+    }
+    char folderPath[kTextSize];
+    char canonical[kTextSize];
+    struct stat st;
+    if (!resolvePath(folder, folderPath, canonical) || stat(folderPath, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        refuse(socket, 404, "Not_Found");
+        return;
+    }
+    char wanted[kTextSize * 2];
+    const int n = snprintf(wanted, sizeof wanted, "%s%s%s", rootPath, canonical, name);
+    char made[kTextSize];
+    if (n >= kTextSize - 16 || !makeFolder(wanted, made)) {
+        refuse(socket, 500, "Internal_Server_Error", kNotMade);
+        return;
+    }
+    logPair(socket, "new folder", made);
+    char encodedFolder[kTextSize * 3];
+    HtmlPage::escapeUrlPath(encodedFolder, sizeof encodedFolder, folder);
+    char location[kTextSize * 4];
+    snprintf(location, sizeof location, kRedirectFormat, encodedFolder);
+    sendRedirect(socket, location);
+}
+
+void HttpFileServer::findEntries(const char *canonicalFolder, const char *inResults, const QString &query,
+                                 std::vector<FoundEntry> &found, int depth)
+{
+    if (depth > kSearchDepthMax || found.size() >= size_t(kSearchResultsMax))
+        return;
+    char folderPath[kTextSize];
+    if (snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, canonicalFolder) >= int(sizeof folderPath))
+        return;
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folderPath), closedir);
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (struct dirent *entry = readdir(dir.get())) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 && !isReservedName(entry->d_name, 0))
+            names.emplace_back(entry->d_name);
+    }
+    dir.reset();
+    for (const std::string &name : names) {
+        if (found.size() >= size_t(kSearchResultsMax))
+            return;
+        const std::string relative = std::string(canonicalFolder) + name;
+        char full[kTextSize];
+        char canonical[kTextSize];
+        if (!resolvePath(relative.c_str(), full, canonical))
+            continue; // a link that leads out
+        struct stat st;
+        if (lstat(full, &st) != 0)
+            continue;
+        const bool link = S_ISLNK(st.st_mode);
+        if (link && stat(full, &st) != 0)
+            continue;
+        const bool isFolder = S_ISDIR(st.st_mode);
+        std::string below = canonical;
+        if (isFolder && (below.empty() || below.back() != '/'))
+            below += '/';
+        // A folder locked to this browser is neither shown nor searched.
+        if (isFolder && isClosedToClient(below.c_str()))
+            continue;
+        const std::string shown = std::string(inResults) + name;
+        if (QString::fromUtf8(name.c_str()).contains(query, Qt::CaseInsensitive))
+            found.push_back(FoundEntry{shown, isFolder ? 1 : 0});
+        if (isFolder && !link)
+            findEntries(below.c_str(), (shown + "/").c_str(), query, found, depth + 1);
+    }
+}
+
+void HttpFileServer::searchBelow(int socket, const char *folder)
+{
+    const char *asked = getQuery(kQueryKey);
+    char folderPath[kTextSize];
+    char canonical[kTextSize];
+    struct stat st;
+    if (!asked || !asked[0] || strlen(asked) > kSearchQueryMax || !isValidUtf8(asked)) {
+        refuse(socket, 400, "Bad_Request");
+        return;
+    }
+    if (!resolvePath(folder, folderPath, canonical) || stat(folderPath, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        refuse(socket, 404, "Not_Found");
+        return;
+    }
+    std::vector<FoundEntry> found;
+    findEntries(canonical, "", QString::fromUtf8(asked), found, 0);
+    sendSearchPage(socket, folderPath, found);
+}
+
+int HttpFileServer::sendSearchPage(int socket, const char *folderPath, const std::vector<FoundEntry> &found)
+{
+    (void)folderPath;
+    HtmlPage page("", kListPageSize);
+    page.beginTable(0, pageWidth, -1, 0, 0, 0, kColorWhite, kColorWhite, nullptr, nullptr);
+    addItemCell(page, kParentEntry, 1);
+    for (const FoundEntry &entry : found)
+        addItemCell(page, entry.path.c_str(), entry.isFolder);
+    page.endTable();
+    sendPage(socket, page);
+    closeAnswered(socket);
+    return 1;
+}
