@@ -26,7 +26,6 @@ const QString kAllKinds = QStringLiteral("all");
 // Entries a local list never shows: the thumbnail caches and the catalog's folder.
 const QStringList kHiddenEntries = {QString::fromLatin1(kThumbnailFolderName),
                                     QString::fromLatin1(kCatalogFolderName)};
-const QString kUnzipLater = QStringLiteral("unzip: %1 (comes with the file operations)");
 // The system player resumes only a place this far before the end.
 constexpr double kResumeTail = 10.0;
 const char kLengthFormat[] = "%f";
@@ -149,10 +148,12 @@ void fileListBaseEx::CVCuser_onGetStr(const QString &identifier, const QString &
     user_openFolder(folder);
 }
 
-void fileListBaseEx::CVCuser_onMenu(const QString &identifier, const QVariant &)
+void fileListBaseEx::CVCuser_onMenu(const QString &identifier, const QVariant &data)
 {
-    if (identifier == kUnzip && m_curFile)
-        systemLog(kUnzipLater.arg(m_curFile->fullPath));
+    if (identifier == kUnzip)
+        unzipFile(m_curFile);
+    else
+        fileListBase::CVCuser_onMenu(identifier, data);
 }
 
 int fileListBaseEx::listLocalFolder(bool parentAtTop)

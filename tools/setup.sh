@@ -18,6 +18,8 @@ PACKAGES=(
   chromium chromium-driver nodejs
   apache2 rclone nginx libnginx-mod-http-dav-ext wrk socat curl procps
   zbar-tools desktop-file-utils
+  # archives checked by the real tools; mail and open-with through the desktop's handlers
+  zip unzip xdg-utils
   # the window's screenshots (tools/screenshots.sh)
   imagemagick xdotool
   # fuzzing (make fuzz): clang with libFuzzer and the sanitizer runtimes
