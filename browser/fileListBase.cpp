@@ -840,9 +840,10 @@ void fileListBase::viewDidLoad()
     errorTitle->setObjectName(kErrorTitle);
     QFont bold = errorTitle->font();
     bold.setBold(true);
-    bold.setPointSize(kBannerFontPoints);
+    bold.setPixelSize(kBannerFontPoints); // the phone's points are the window's pixels
     errorTitle->setFont(bold);
     errorTitle->setTextAlignment(Qt::AlignCenter);
+    errorTitle->setNumberOfLines(0);
     m_errorBanner->hide();
     connect(m_errorBanner, &QAbstractButton::clicked, this, [this] {
         m_errorBanner->hide();

@@ -60,7 +60,7 @@ const QString kAllKinds = QStringLiteral("all");
 const char kJpegFormat[] = "jpg";
 constexpr int kJpegQuality = 60;
 constexpr int kRenameFieldHeight = 30;
-constexpr int kRenameBarReserve = 190; // the two buttons and the title beside the field
+constexpr int kRenameBarReserve = 235; // the two buttons and the title beside the field
 const QStringList kPickedPatterns = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.heic", "*.webp", "*.mov",
                                      "*.mp4", "*.m4v", "*.3gp", "*.avi", "*.mkv"};
 const QString kZipLog = QStringLiteral("zip failed: %1");

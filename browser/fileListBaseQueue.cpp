@@ -16,6 +16,7 @@
 #include "platform/ui/NavigationItem.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <chrono>
@@ -369,8 +370,9 @@ QString fileListBase::user_download(const Item &item, const QString &folder, con
     QPointer<fileListBase> self(this);
     QPointer<fileListBase> shown(downloadDest ? downloadDest.data() : this);
     const QString source = item->fullPath;
-    startWorker([self, shown, item, source, target] {
-        const qint64 total = diskSize(source);
+    // Bytes are shown for a file; a folder's many small files would spend more on counting.
+    const qint64 total = item->type == fileInfoCell::kTypeFolder ? 0 : qint64(QFileInfo(source).size());
+    startWorker([self, shown, item, source, target, total] {
         auto last = std::chrono::steady_clock::now();
         const auto progress = [&](qint64 done) {
             const auto now = std::chrono::steady_clock::now();

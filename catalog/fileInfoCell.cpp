@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -243,22 +244,29 @@ struct CopyProgress {
     }
 };
 
-constexpr size_t kCopyChunk = size_t(16) << 20; // one progress step of a large file
+constexpr size_t kCopyChunk = size_t(128) << 20; // one progress step of a large file
 constexpr size_t kCopyBuffer = size_t(1) << 20;
 
 // The bytes of one regular file into a new file (never an existing one), in the kernel where
-// it can (copy_file_range), else through a buffer. The target is closed before success is told.
-bool copyFileData(const fs::path &from, const fs::path &to, fs::perms perms, CopyProgress *progress)
+// it can (copy_file_range), else through a buffer, with the source's modification time. The
+// target is closed before success is told.
+bool copyFileData(const fs::path &from, const fs::path &to, CopyProgress *progress)
 {
     UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid())
         return false;
-    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms) & 07777));
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
     if (!out.valid())
         return false;
+    ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     bool kernel = true;
     std::vector<char> buffer;
-    for (;;) {
+    off_t copied = 0;
+    // The size is where a file usually ends; reading on past it finds any growth meanwhile.
+    while (copied < st.st_size || st.st_size == 0) {
         ssize_t moved = -1;
         if (kernel) {
             moved = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, kCopyChunk, 0);
@@ -288,9 +296,12 @@ bool copyFileData(const fs::path &from, const fs::path &to, fs::perms perms, Cop
             return false;
         if (moved == 0)
             break;
+        copied += moved;
         if (progress)
             progress->add(moved);
     }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out.get(), times);
     return out.close();
 }
 
@@ -311,10 +322,7 @@ bool copyEntry(const fs::path &from, const fs::path &to, CopyProgress *progress)
         return !ec;
     }
     case fs::file_type::regular:
-        if (!copyFileData(from, to, st.permissions(), progress))
-            return false;
-        keepTimes(from, to);
-        return true;
+        return copyFileData(from, to, progress);
     case fs::file_type::directory: {
         if (!fs::create_directory(to, ec) || ec)
             return false;
