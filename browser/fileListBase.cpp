@@ -23,6 +23,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimation.h"
 #include "ui/CustomizeView.h"
 #include "viewers/DlgTextEdit.h"
 #include "viewers/PhotoViewController.h"
@@ -47,7 +48,7 @@ const QString fileListBase::kInverse = QStringLiteral("inverse");
 const QString fileListBase::kSelectByType = QStringLiteral("selectByType");
 const QString fileListBase::kSelectByName = QStringLiteral("selectByName");
 const QString fileListBase::kWaitView = QStringLiteral("waitView");
-const QString fileListBase::kErrorBanner = QStringLiteral("errorBanner");
+const QString fileListBase::kErrorBanner = QStringLiteral("errorView");
 const QString fileListBase::kParentName = QStringLiteral("..");
 const QString fileListBase::kFolders = QStringLiteral("Folders");
 const QString fileListBase::kImages = QStringLiteral("Images");
@@ -116,12 +117,16 @@ constexpr double kRowHeight = 56;
 constexpr double kGridRowHeightPhone = 96;
 constexpr double kGridRowHeightTablet = 140; // thumbnails are stored at 90 pixels at most
 constexpr int kSelectBarHeight = 44;
-constexpr int kBannerHeight = 30;
+constexpr int kBannerHeight = 36;
 constexpr int kTabletSpacing = 20;
 constexpr int kWaitSide = 140;
 constexpr double kOverlaySeconds = 0.2;
 const QColor kWaitColor(0, 0, 0, 170);
-const QColor kBannerColor(192, 57, 43);
+const QColor kBannerColor(255, 221, 0);
+constexpr double kBannerAlpha = 0.9;
+constexpr double kBannerFadeSeconds = 0.5;
+constexpr int kBannerInset = 8;
+constexpr int kBannerFontPoints = 16;
 
 // The icon of an item without touching the disk or the catalog; thumbnails come later.
 QImage quickIcon(const fileInfoCell &item)
@@ -183,6 +188,9 @@ fileListBase::~fileListBase()
     // The list thread reports through a guarded pointer, so waiting for it never deadlocks.
     if (m_listThread.joinable())
         m_listThread.join();
+    // A move or copy in flight reports through a guarded pointer as well.
+    if (m_workerThread.joinable())
+        m_workerThread.join();
     // Thumbnails still waiting are dropped; those being drawn end before the catalog may go.
     thumbnailPool().clear();
     thumbnailPool().waitForDone();
@@ -413,6 +421,8 @@ void fileListBase::pushViewer(ViewController *viewer)
 
 void fileListBase::onAddText()
 {
+    if (server.isEmpty() && !storageAllows(0, true))
+        return;
     auto *editor = new DlgTextEdit();
     editor->edit_t = 0;
     editor->m_path = server.isEmpty() ? getCurPath() : kTmpFolderPattern.arg(Paths::home());
@@ -585,6 +595,7 @@ void fileListBase::refuse()
 void fileListBase::toNormalMode()
 {
     edit_t = 0;
+    rename_t = 0;
     for (const Group &group : std::as_const(m_shownList))
         for (const Item &item : group)
             item->sel_t = 0;
@@ -690,6 +701,7 @@ void fileListBase::updateButton()
         if (item)
             item->setEnabled(any && !folder);
     rebuildSelectBar();
+    updateRenameBar();
 }
 
 void fileListBase::rebuildSelectBar()
@@ -764,9 +776,14 @@ void fileListBase::showErrorBanner(int count)
     if (!m_errorBanner)
         return;
     QString text = localizedString(kFailedPattern);
-    m_errorBanner->setTitle(text.replace(QStringLiteral("%d"), QString::number(count)));
+    if (auto *title = m_errorBanner->findChild<Label *>(kErrorTitle)) {
+        title->setText(text.replace(QStringLiteral("%d"), QString::number(count)));
+        title->setGeometry(m_errorBanner->rect());
+    }
+    ViewAnimation::animateAlpha(m_errorBanner, 0, 0);
     m_errorBanner->show();
     m_errorBanner->raise();
+    ViewAnimation::animateAlpha(m_errorBanner, kBannerAlpha, kBannerFadeSeconds);
 }
 
 QString fileListBase::formatTime(double seconds)
@@ -825,11 +842,18 @@ void fileListBase::viewDidLoad()
     m_errorBanner = new Button(Button::Custom, view());
     m_errorBanner->setObjectName(kErrorBanner);
     m_errorBanner->setBackgroundColor(kBannerColor);
-    m_errorBanner->setTitleColor(Qt::white);
+    auto *errorTitle = new Label(m_errorBanner);
+    errorTitle->setObjectName(kErrorTitle);
+    QFont bold = errorTitle->font();
+    bold.setBold(true);
+    bold.setPixelSize(kBannerFontPoints); // the phone's points are the window's pixels
+    errorTitle->setFont(bold);
+    errorTitle->setTextAlignment(Qt::AlignCenter);
+    errorTitle->setNumberOfLines(0);
     m_errorBanner->hide();
     connect(m_errorBanner, &QAbstractButton::clicked, this, [this] {
         m_errorBanner->hide();
-        systemLog(QStringLiteral("errors list: %1").arg(errorFiles.join(QStringLiteral(", "))));
+        showErrorsList();
     });
 
     m_waitView = new View(view());
@@ -847,6 +871,7 @@ void fileListBase::viewDidLoad()
     waitText->setGeometry(0, kWaitSide / 2 + 20, kWaitSide, 24);
     m_waitView->hide();
 
+    buildRenameBar();
     toNormalMode();
     layoutList();
 }
@@ -885,10 +910,14 @@ void fileListBase::layoutList()
     QRect area = listRect();
     if (m_selectBar && edit_t) {
         m_selectBar->setGeometry(area.left(), area.top(), area.width(), kSelectBarHeight);
+        layoutRenameBar(m_selectBar->geometry());
         area.setTop(area.top() + kSelectBarHeight);
     }
     m_table->setGeometry(area);
-    m_errorBanner->setGeometry(area.left(), area.top(), area.width(), kBannerHeight);
+    m_errorBanner->setGeometry(area.left() + kBannerInset, area.top() + kBannerInset, area.width() - 2 * kBannerInset,
+                               kBannerHeight);
+    if (auto *title = m_errorBanner->findChild<Label *>(kErrorTitle))
+        title->setGeometry(m_errorBanner->rect());
     m_waitView->move(area.center().x() - kWaitSide / 2, area.center().y() - kWaitSide / 2);
 }
 
@@ -913,16 +942,7 @@ void fileListBase::showGroups(const QList<Group> &groups, const QStringList &tit
 
 qint64 fileListBase::usedSize() const
 {
-    qint64 total = 0;
-    if (m_path.isEmpty())
-        return total;
-    QDirIterator files(m_path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        files.next();
-        total += files.fileInfo().size();
-    }
-    return total;
+    return m_path.isEmpty() ? 0 : diskSize(m_path);
 }
 
 void fileListBase::refreshMarks()

@@ -14,6 +14,7 @@
 
 class fileInfoCell;
 class fileListBaseDelegate;
+class TransferProgressView;
 
 namespace platform {
 class BarButtonItem;
@@ -23,6 +24,7 @@ class NavigationController;
 class ViewController;
 class TableView;
 class TableViewCell;
+class TextField;
 class Toolbar;
 class View;
 } // namespace platform
@@ -49,7 +51,7 @@ public:
     static const QString kSelectByType;
     static const QString kSelectByName;
     static const QString kWaitView;
-    static const QString kErrorBanner;
+    static const QString kErrorBanner; // the failures overlay, "errorView"
     static const QString kParentName; // ".."
     // Group titles (localized keys), in display order.
     static const QString kFolders;
@@ -96,7 +98,7 @@ public:
     qint64 sizeCount = -1;
     qint64 sizeUsed = 0;
     int relistAtViewWillAppear = 0;
-    QStringList errorFiles; // the queue's failures, shown once per listing
+    QList<Item> errorFiles; // the queue's failures, shown once per listing (Cancel empties it)
     QPointer<platform::NavigationController> pustNav;
     QPointer<QWidget> menuAtView;
     QPointer<platform::Toolbar> toolbar;
@@ -179,27 +181,143 @@ public:
     // Toolbar commands of the file operations; until they arrive each says so.
     virtual void onAddFolder() { operationMissing(QStringLiteral("onAddFolder")); }
     virtual void onAddText();
-    virtual void onAddCamera() { operationMissing(QStringLiteral("onAddCamera")); }
-    virtual void onAddPhoto() { operationMissing(QStringLiteral("onAddPhoto")); }
-    virtual void onPaste() { operationMissing(QStringLiteral("onPaste")); }
-    virtual void onDelete() { operationMissing(QStringLiteral("onDelete")); }
-    virtual void onSend() { operationMissing(QStringLiteral("onSend")); }
-    virtual void onCut() { operationMissing(QStringLiteral("onCut")); }
-    virtual void onCopy() { operationMissing(QStringLiteral("onCopy")); }
-    virtual void onRename() { operationMissing(QStringLiteral("onRename")); }
-    virtual void onZip() { operationMissing(QStringLiteral("onZip")); }
-    virtual void onAction() { operationMissing(QStringLiteral("onAction")); }
+    virtual void onAddCamera();
+    virtual void onAddPhoto();
+    virtual void onPaste();
+    virtual void onDelete();
+    virtual void onSend();
+    virtual void onCut();
+    virtual void onCopy();
+    virtual void onRename();
+    virtual void onZip();
+    virtual void onAction();
     void operationMissing(const QString &operation);
     // The bytes taken below m_path, every file counted, folders entered (the storage limit of a
     // disk with a sizeCount). O(files below m_path).
     virtual qint64 usedSize() const;
     // Whether the clipboard holds a list (Paste enabled).
-    virtual bool clipboardHasItems() const { return false; }
+    virtual bool clipboardHasItems() const;
     // A list that never edits (the recent files) shows no toolbar.
     virtual bool usesToolbar() const { return true; }
 
+
+    // --- file operations ---
+    static const QString kCopyTypeCopy;  // m_copyType of a copy, "copy"
+    static const QString kCopyTypeMove;  // and of a cut, "move"
+    static const QString kDeleteCommand; // menu commands
+    static const QString kSendCommand;
+    static const QString kZipCommand;
+    static const QString kCancelCommand;
+    static const QString kRenameBar;     // the rename bar and its controls
+    static const QString kRenameField;
+    static const QString kRenameDone;
+    static const QString kRenameCancel;
+    static const QString kMailProgram;   // "xdg-email", found on the PATH
+
+    QList<Item> m_copyList;                   // the clipboard's items, when this list is its source
+    QString m_copyType = QStringLiteral("");  // "copy", "move", or "" after a cut was pasted
+
+    // The list whose selection is on the clipboard (the catalog's m_copyCon), or null.
+    static fileListBase *clipboardList();
+    void CVCuser_onMenu(const QString &identifier, const QVariant &data) override;
+    // Deletes the selection (a local list at once, a server's through the queue).
+    void deleteSelected();
+    bool textFieldShouldReturn(platform::TextField *field);
+    void renameDone();
+    void renameCancel();
+    // Unpacks an archive of this folder into a new folder named after it.
+    void unzipFile(const Item &archive);
+    // Stores picked pictures as JPEG and movies as ".mov" in the current folder.
+    void imagePickerController(const QStringList &picked);
+
+    // --- transfer queue ---
+    // One piece of work: the list that supplies the item ("con", absent for the upload half of
+    // a server-to-server pair), the act, the item ("file", absent there too) and the target folder.
+    struct ExeEntry {
+        QPointer<fileListBase> con;
+        QString act;
+        Item file;
+        QString destPath;
+    };
+    // Acts.
+    static const QString kActDownload;
+    static const QString kActMove;
+    static const QString kActPaste;
+    static const QString kActUpload;
+    static const QString kActUploadTemp;
+    static const QString kActDelete;
+    static const QString kActServerCopy;
+    static const QString kActDownloadToWaitUpload;
+    static const QString kActUploadLastAndDelete;
+    static const QString kActDownloadAndOpen;
+    static const QString kErrorTitle; // the text of the failures overlay (kErrorBanner)
+
+    QList<ExeEntry> m_exeList;               // work not yet started
+    int execute_t = 0;                       // 1 while a run is in progress
+    int executeCount = 0;                    // items added and not yet finished in this run
+    QPointer<TransferProgressView> m_progressView; // the title view during a run
+    QPointer<QWidget> m_titleViewBak;        // the title view to restore after a run
+    QList<QPair<QString, QString>> saveFileAct; // (path, act) of transfers in flight
+    QPointer<fileListBase> downloadDest;     // the list whose queue waits for this list's downloads
+    QString lastDownload;                    // local copy of the last file fetched for a pair
+
+    // Counts one more item (before its entry is appended).
+    void executeAdded(const Item &item);
+    // Starts a run unless the queue is empty or a run is in progress.
+    void executeStart();
+    // Starts the next entry, or ends the run when none is left.
+    void executeRunNextOne();
+    // The start and the end of one item, on the main thread.
+    void executeOneStart(const Item &item);
+    void executeOneOk(const Item &item);
+    // item may be null; a non-null item is listed in errorFiles.
+    void executeOneError(const Item &item);
+    // The end of a run: counters cleared, title restored, listeners told, the list listed again.
+    virtual void executeAllOk();
+    // Queues one "uploadTemp" of a local item into the current folder and starts the queue.
+    void executeUploadTempFile(const Item &item);
+    // Remembers the act of a transfer under a path; popAct takes it back ("" when none).
+    void saveAct(const QString &act, const QString &path);
+    QString popAct(const QString &path);
+    // Appends one entry and counts it.
+    void queueEntry(fileListBase *con, const QString &act, const Item &file, const QString &destPath);
+
+    // Transfer hooks. A local list copies (user_download) and deletes (user_delete); a server
+    // browser overrides all four and reports each item by the completion calls below.
+    // Copies or downloads the item into the local folder; returns "" at once.
+    virtual QString user_download(const Item &item, const QString &folder, const QString &act);
+    virtual void user_upload(const Item &item, const QString &folder, const QString &act);
+    virtual int user_delete(const Item &item);
+    virtual void user_serverFileCopy(const Item &item, const QString &folder);
+    // Records a path that a finished upload or server copy took (the browser's taken names).
+    virtual void saveUpload(const QString &serverPath);
+    // A free full path for the wanted one: the list's name rule, numbered when taken.
+    virtual QString user_getFilename(const QString &wantedFullPath);
+
+    // Completion of the transfers a list performs, on the main thread. A download into a local
+    // path: its act (popAct of the path) says whom to tell.
+    void downloadFileOk(const Item &item, const QString &localPath);
+    void downloadFileError(const Item &item, const QString &localPath);
+    // An upload of a local item: its act is kept under the item's full path.
+    void uploadFileOk(const Item &localItem, const QString &serverPath);
+    void uploadFileError(const Item &localItem);
+    void deleteFileOk(const Item &item);
+    void deleteFileError(const Item &item);
+    void serverCopyOk(const Item &item, const QString &serverPath);
+    void serverCopyError(const Item &item);
+
+    // The failures overlay and the errors screen it opens.
+    void showErrorsList();
+    // Total bytes of a file or of everything below a folder.
+    static qint64 diskSize(const QString &path);
+    // Whether the list's storage may take bytes more; says so when not.
+    bool storageAllows(qint64 bytes, bool inclusive);
+    // A folder path with its closing "/", joined with a name.
+    static QString inFolder(const QString &folder, const QString &name);
+
 signals:
     void listFinished(); // after listOk or listError, for tests and benchmarks
+    void operationFinished(); // a zip, unzip or picked file is stored and shown (or failed)
 
 protected:
     void viewDidLoad() override;
@@ -237,4 +355,30 @@ private:
     QList<Group> m_shownList;
     QStringList m_shownTitle;
     std::thread m_listThread;
+
+    // --- transfer queue ---
+    void runNextEntry();
+    void startEntry(const ExeEntry &entry);
+    void countOff();
+    void progressStart(int count);
+    void progressEnd();
+    void finishDownload(const Item &item, const QString &localPath, bool ok, bool prepared);
+    void startMove(const ExeEntry &entry);
+    // Runs one job on the list's worker thread (moves and copies, one at a time).
+    void startWorker(std::function<void()> job);
+    std::thread m_workerThread;
+    bool m_inRunner = false;
+    bool m_runAgain = false;
+
+    // --- file operations ---
+    void takeSelection(const QString &type);
+    void buildRenameBar();
+    void updateRenameBar();
+    void layoutRenameBar(const QRect &area);
+    void closeRename();
+    // Lists again with every kind shown, then scrolls to the path.
+    void listAndShow(const QString &fullPath);
+    platform::Toolbar *m_renameBar = nullptr;
+    platform::TextField *m_renameField = nullptr;
+    QPointer<QWidget> m_picker;
 };

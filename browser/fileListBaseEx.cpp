@@ -36,7 +36,6 @@ bool isReservedEntry(const QString &name)
             return true;
     return false;
 }
-const QString kUnzipLater = QStringLiteral("unzip: %1 (comes with the file operations)");
 // The system player resumes only a place this far before the end.
 constexpr double kResumeTail = 10.0;
 const char kLengthFormat[] = "%f";
@@ -207,10 +206,12 @@ int fileListBaseEx::onEnterCancel(DlgCommonEnter *form)
     return 1;
 }
 
-void fileListBaseEx::CVCuser_onMenu(const QString &identifier, const QVariant &)
+void fileListBaseEx::CVCuser_onMenu(const QString &identifier, const QVariant &data)
 {
-    if (identifier == kUnzip && m_curFile)
-        systemLog(kUnzipLater.arg(m_curFile->fullPath));
+    if (identifier == kUnzip)
+        unzipFile(m_curFile);
+    else
+        fileListBase::CVCuser_onMenu(identifier, data);
 }
 
 int fileListBaseEx::listLocalFolder(bool parentAtTop)

@@ -201,11 +201,17 @@ void fileInfo::savePos(const fileInfoCell &item)
 
 void fileInfo::used_password(const QString &path, const QString &folderPassword)
 {
+    // The new item is made before the lock is taken: making a folder's item may import its
+    // "config.inf", which stores an icon under the thumbnail flag, and a thumbnail writer holds
+    // that flag while it waits for this lock.
+    fileInfoCell item;
+    if (testFile(path) != 1)
+        item.initWithPath(path);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     used = 1;
     if (testFile(path) != 1) {
-        fileInfoCell item;
-        item.initWithPath(path);
+        if (item.fullPath.isEmpty())
+            item.fullPath = path; // the record appeared and went meanwhile: the path will do
         add(item);
     }
     SqliteStatement stmt(database.get(), "UPDATE datas SET lastuse=?,cleared=?,password=? WHERE path=?");

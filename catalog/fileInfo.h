@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -79,7 +80,7 @@ public:
 
     std::atomic<int> used{0};        // change flag; set by writers, cleared by its reader
     std::atomic<bool> use_t{false};  // thumbnail busy flag, taken by lockImage()
-    std::shared_ptr<QObject> m_copyCon; // the list whose selection is on the clipboard
+    QPointer<QObject> m_copyCon; // the list whose selection is on the clipboard (main thread)
 
     const EncryptionClass &cipher() const { return m_cipher; }
 

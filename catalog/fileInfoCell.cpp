@@ -7,6 +7,7 @@
 #include "platform/PropertyList.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
+#include "platform/UniqueFd.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,9 +21,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -228,9 +232,82 @@ void keepTimes(const fs::path &from, const fs::path &to)
         fs::last_write_time(to, when, ec);
 }
 
+// Bytes copied so far, told to the caller's callback after each chunk.
+struct CopyProgress {
+    const std::function<void(qint64)> *report = nullptr;
+    qint64 done = 0;
+    void add(qint64 bytes)
+    {
+        done += bytes;
+        if (report && *report)
+            (*report)(done);
+    }
+};
+
+constexpr size_t kCopyChunk = size_t(128) << 20; // one progress step of a large file
+constexpr size_t kCopyBuffer = size_t(1) << 20;
+
+// The bytes of one regular file into a new file (never an existing one), in the kernel where
+// it can (copy_file_range), else through a buffer, with the source's modification time. The
+// target is closed before success is told.
+bool copyFileData(const fs::path &from, const fs::path &to, CopyProgress *progress)
+{
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid())
+        return false;
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+    if (!out.valid())
+        return false;
+    ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    bool kernel = true;
+    std::vector<char> buffer;
+    off_t copied = 0;
+    // The size is where a file usually ends; reading on past it finds any growth meanwhile.
+    while (copied < st.st_size || st.st_size == 0) {
+        ssize_t moved = -1;
+        if (kernel) {
+            moved = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, kCopyChunk, 0);
+            if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernel = false;
+                continue;
+            }
+            if (moved < 0 && errno == EINTR)
+                continue;
+        } else {
+            if (buffer.empty())
+                buffer.resize(kCopyBuffer);
+            const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            moved = got;
+            for (ssize_t written = 0; got > 0 && written < got;) {
+                const ssize_t w = ::write(out.get(), buffer.data() + written, size_t(got - written));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0)
+                    return false;
+                written += w;
+            }
+        }
+        if (moved < 0)
+            return false;
+        if (moved == 0)
+            break;
+        copied += moved;
+        if (progress)
+            progress->add(moved);
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out.get(), times);
+    return out.close();
+}
+
 // Copies one entry, folders with everything below them; links are copied as links. Other kinds
 // of files (pipes, sockets, devices) cannot be copied and fail the copy.
-bool copyEntry(const fs::path &from, const fs::path &to)
+bool copyEntry(const fs::path &from, const fs::path &to, CopyProgress *progress)
 {
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(from, ec);
@@ -245,10 +322,7 @@ bool copyEntry(const fs::path &from, const fs::path &to)
         return !ec;
     }
     case fs::file_type::regular:
-        if (!fs::copy_file(from, to, fs::copy_options::none, ec) || ec)
-            return false;
-        keepTimes(from, to);
-        return true;
+        return copyFileData(from, to, progress);
     case fs::file_type::directory: {
         if (!fs::create_directory(to, ec) || ec)
             return false;
@@ -256,7 +330,7 @@ bool copyEntry(const fs::path &from, const fs::path &to)
         if (ec)
             return false;
         for (const fs::directory_entry &entry : it) {
-            if (!copyEntry(entry.path(), to / entry.path().filename()))
+            if (!copyEntry(entry.path(), to / entry.path().filename(), progress))
                 return false;
         }
         // Permissions last, so a read-only folder can still be filled.
@@ -290,7 +364,7 @@ bool isInside(const fs::path &inner, const fs::path &outer)
 
 // Copies the tree under a hidden name beside the target and renames it into place, so the
 // target name only ever holds a complete copy.
-bool copyTree(const fs::path &from, const fs::path &to)
+bool copyTree(const fs::path &from, const fs::path &to, CopyProgress *progress = nullptr)
 {
     if (!existsOnDisk(from) || existsOnDisk(to) || isInside(to, from))
         return false;
@@ -300,7 +374,7 @@ bool copyTree(const fs::path &from, const fs::path &to)
     const fs::path partial = to.parent_path() / toFs(partialName);
     std::error_code ec;
     int error = 0;
-    if (!copyEntry(from, partial) || !renameNoReplace(partial, to, &error)) {
+    if (!copyEntry(from, partial, progress) || !renameNoReplace(partial, to, &error)) {
         fs::remove_all(partial, ec);
         return false;
     }
@@ -423,9 +497,9 @@ void fileInfoCell::importLegacyFolderSettings()
     const QVariantMap settings = PropertyList::readDictionary(config, &ok);
     if (!ok)
         return;
-    load(); // keep what the record already says about the folder
-    if (settings.contains(kLegacyPassword))
-        password = settings.value(kLegacyPassword).toString();
+    load(); // keep what the record already says about the folder, but its password:
+    // the file's entry (none: no password) is the folder's password from now on.
+    password = orEmpty(settings.value(kLegacyPassword).toString());
     const QString iconName = settings.value(kLegacyIcon).toString();
     QImage icon = iconName.isEmpty() ? QImage() : Images::resourceImage(iconName);
     if (icon.isNull())
@@ -519,11 +593,13 @@ bool fileInfoCell::renameTo(const QString &newName)
     return moveTo(path + newName);
 }
 
-bool fileInfoCell::copyTo(const QString &newFullPath)
+bool fileInfoCell::copyTo(const QString &newFullPath, const std::function<void(qint64)> &progress)
 {
     if (fullPath.isEmpty() || newFullPath.isEmpty())
         return false;
-    return copyTree(toFs(fullPath), toFs(withoutTrailingSlash(newFullPath)));
+    CopyProgress counted;
+    counted.report = &progress;
+    return copyTree(toFs(fullPath), toFs(withoutTrailingSlash(newFullPath)), &counted);
 }
 
 void fileInfoCell::deleteThis()

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // One local or remote file or folder: name parts, size, dates, kind, MIME type, its catalog
 // fields and selection flag. Strings are never null after an init ("" is empty). Items are
 // shared (std::shared_ptr) between lists, queues and viewers; one item must not be changed by
@@ -63,8 +65,9 @@ public:
     bool moveTo(const QString &newFullPath);
     bool renameTo(const QString &newName);     // always true
     // True when the copy succeeded. Never replaces an existing target, never copies a folder
-    // into itself; a failed copy leaves nothing under the target name.
-    bool copyTo(const QString &newFullPath);
+    // into itself; a failed copy leaves nothing under the target name. progress, when given,
+    // hears the bytes copied so far after each chunk (on the copying thread).
+    bool copyTo(const QString &newFullPath, const std::function<void(qint64)> &progress = {});
     void deleteThis();
     int haveLockedSubfolder();
 

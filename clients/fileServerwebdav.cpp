@@ -225,7 +225,7 @@ QString fileServerwebdav::takeAct(const QString &path)
     return QStringLiteral("");
 }
 
-void fileServerwebdav::user_download(const Item &item, const QString &folder, const QString &act)
+QString fileServerwebdav::user_download(const Item &item, const QString &folder, const QString &act)
 {
     QDir().mkpath(folder);
     fileInfoCell local;
@@ -234,11 +234,12 @@ void fileServerwebdav::user_download(const Item &item, const QString &folder, co
     if (QFileInfo(target).absolutePath() != QDir(folder).absolutePath()) {
         systemLog(kOutsideFolder.arg(target, folder));
         downloadFileFailed(item, target, localizedString(WebDAV::kDownloadFailed));
-        return;
+        return QString();
     }
     if (!act.isEmpty())
         rememberAct(act, target);
     client()->downloadFile(item, target);
+    return QString();
 }
 
 void fileServerwebdav::downloadFileSuccess(const Item &item, const QString &localPath)

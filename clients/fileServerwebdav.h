@@ -34,7 +34,8 @@ public:
     void loginStart(const QString &username, const QString &password) override;
     int user_list() override;
     void user_createFolder(const QString &name) override;
-    void user_download(const Item &item, const QString &folder, const QString &act) override;
+    // Downloads into the folder under a free local name; the act says what follows. Returns "" at once.
+    QString user_download(const Item &item, const QString &folder, const QString &act) override;
     void onAddFolder() override;
     void CVCuser_onGetStr(const QString &identifier, const QString &str, const QVariant &data) override;
 

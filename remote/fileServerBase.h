@@ -43,12 +43,7 @@ public:
     virtual void user_createFolder(const QString &name) { (void)name; }
     virtual void getSizeStart() {}
     virtual void setServerUrl(const QString &url) { (void)url; }
-    virtual QString user_getFilename(const QString &wanted);
-    // Downloads into the folder under a free local name; the act says what follows.
-    virtual void user_download(const Item &item, const QString &folder, const QString &act)
-    {
-        (void)item, (void)folder, (void)act;
-    }
+    QString user_getFilename(const QString &wanted) override;
 
     // --- shared operations ---
     void setUsername(const QString &username, const QString &password);

@@ -49,4 +49,12 @@ shoot() {
 }
 shoot 0 320 480 phone
 shoot 1 768 1024 tablet
+# The file operations' screens: the rename bar, a queue run's title, the failures overlay and the
+# errors screen.
+if [ -x "$build/bin/marlow-operations-shots" ]; then
+  for idiom in 0 1; do
+    MARLOW_IDIOM=$idiom MARLOW_RESOURCES="$build/share/marlow/resources" \
+      xvfb-run -a -s "-screen 0 1100x1100x24" "$build/bin/marlow-operations-shots" "$out" >/dev/null 2>&1
+  done
+fi
 echo "screenshots in $out"

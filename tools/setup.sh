@@ -22,6 +22,8 @@ PACKAGES=(
   zbar-tools desktop-file-utils
   # MPRIS tests on a private session bus (dbus-run-session, dbus-send)
   dbus dbus-bin
+  # archives checked by the real tools; mail and open-with through the desktop's handlers
+  zip unzip xdg-utils
   # the window's screenshots (tools/screenshots.sh)
   imagemagick xdotool
   # fuzzing (make fuzz): clang with libFuzzer and the sanitizer runtimes

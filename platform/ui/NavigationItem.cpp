@@ -28,6 +28,19 @@ void NavigationItem::setTitleView(QWidget *view)
     emit changed();
 }
 
+QWidget *NavigationItem::takeTitleView(QWidget *newParent)
+{
+    QWidget *view = m_titleView;
+    m_titleView = nullptr;
+    if (view) {
+        view->hide();
+        view->setParent(newParent);
+        view->hide();
+    }
+    emit changed();
+    return view;
+}
+
 void NavigationItem::replace(QPointer<BarButtonItem> &slot, BarButtonItem *item)
 {
     if (slot == item)

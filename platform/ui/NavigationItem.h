@@ -21,6 +21,9 @@ public:
     QWidget *titleView() const { return m_titleView; }
     // Takes the view; nullptr removes (and deletes) the current one.
     void setTitleView(QWidget *view);
+    // Gives the title view back without deleting it (it goes to newParent, hidden); the bar
+    // shows the title again.
+    QWidget *takeTitleView(QWidget *newParent);
     BarButtonItem *leftBarButtonItem() const { return m_left; }
     BarButtonItem *rightBarButtonItem() const { return m_right; }
     // Takes the item; the previous one is deleted.

@@ -421,12 +421,18 @@ TEST_F(FileListTest, AFailedListingSaysSoAndQueueFailuresShowInTheBanner)
     box->dismissWithClickedButtonIndex(0);
 
     list->fail = false;
-    list->errorFiles = {"one.txt", "two.txt"};
+    for (const char *name : {"one.txt", "two.txt"}) {
+        auto failed = std::make_shared<fileInfoCell>();
+        failed->initWithPath(root + '/' + name);
+        list->errorFiles.append(failed);
+    }
     listAndWait(list);
     auto *banner = list->findChild<Button *>(fileListBase::kErrorBanner);
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisible());
-    EXPECT_EQ(banner->title(), QString("2 files upload/delete failed."));
+    auto *bannerText = banner->findChild<Label *>(fileListBase::kErrorTitle);
+    ASSERT_NE(bannerText, nullptr);
+    EXPECT_EQ(bannerText->text(), QString("2 files upload/delete failed."));
     tap(banner);
     EXPECT_FALSE(banner->isVisible());
 }

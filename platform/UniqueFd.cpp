@@ -1,4 +1,4 @@
-#include "webserver/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <unistd.h>
 
@@ -26,4 +26,12 @@ void UniqueFd::reset(int fd)
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = fd;
+}
+
+bool UniqueFd::close()
+{
+    if (m_fd < 0)
+        return false;
+    const int fd = release();
+    return ::close(fd) == 0;
 }
