@@ -18,6 +18,8 @@ PACKAGES=(
   chromium chromium-driver nodejs
   apache2 apache2-utils rclone openssl libxml2-utils nginx libnginx-mod-http-dav-ext wrk socat curl procps
   zbar-tools desktop-file-utils
+  # the fake cloud services of the remote tests (tools/fake_*.py)
+  python3
   # the window's screenshots (tools/screenshots.sh)
   imagemagick xdotool
   # fuzzing (make fuzz): clang with libFuzzer and the sanitizer runtimes
