@@ -8,6 +8,7 @@ import json
 import os
 import sys
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -122,7 +123,20 @@ class Handler(BaseHTTPRequestHandler):
         return "http://" + (self.headers.get("Host") or "127.0.0.1")
 
 
+def watch_parent():
+    """Ends the fake when the test that started it is gone, however it ended."""
+    parent = os.getppid()
+
+    def run():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=run, daemon=True).start()
+
+
 def serve(handler_class, args):
+    watch_parent()
     handler_class.log = Log(args.log)
     os.makedirs(args.root, exist_ok=True)
     server = ThreadingHTTPServer(("127.0.0.1", args.port), handler_class)

@@ -186,7 +186,8 @@ class KanboxHandler(common.Handler):
             else:
                 return self.answer(400, {"error": "unsupported_grant_type"})
             access = secrets.token_hex(16)
-            self.state.access[access] = time.time() + args.expires_in
+            # The lifetime announced may be 0 (renew at once); the token still answers a while.
+            self.state.access[access] = time.time() + max(args.expires_in, 60)
         # The lifetime is followed by the next key's opening quote, as the client expects.
         return self.answer(200, {"access_token": access, "expires_in": args.expires_in,
                                  "refresh_token": refresh, "scope": "all"})
