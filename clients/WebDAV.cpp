@@ -56,6 +56,7 @@ constexpr int kCreated = 201;
 constexpr int kNoContent = 204;
 constexpr int kUnauthorized = 401;
 constexpr int kResultCapacity = 30;
+constexpr qint64 kDownloadBuffer = 4 << 20;
 
 int statusOf(QNetworkReply *reply)
 {
@@ -223,6 +224,8 @@ void WebDAV::downloadFile(const Item &item, const QString &localPath)
         return;
     }
     QNetworkReply *reply = m_manager->get(makeRequest(url, globalTimeout));
+    // Bytes wait in the network thread, not here, when the disk is slower than the network.
+    reply->setReadBufferSize(kDownloadBuffer);
     m_downloads.insert(reply, file);
     start(reply, kDownloadFile, item);
     setDestPath(localPath, reply);
@@ -255,6 +258,9 @@ void WebDAV::uploadFile(const Item &item, const QString &destination)
     // The body streams from the file: a large video is never held in memory.
     QNetworkRequest request = makeRequest(url, 0);
     request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    if (m_basic)
+        request.setRawHeader("Authorization", "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64());
     QNetworkReply *reply = m_manager->put(request, file.get());
     m_uploads.insert(reply, file);
     start(reply, kUploadFile, item);
@@ -270,6 +276,8 @@ void WebDAV::onAuthentication(QNetworkReply *reply, QAuthenticator *authenticato
     if (answered > 0 || password.isEmpty())
         return;
     ++answered;
+    if (reply->rawHeader("WWW-Authenticate").trimmed().toLower().startsWith("basic"))
+        m_basic = true;
     authenticator->setUser(username);
     authenticator->setPassword(password);
 }

@@ -97,6 +97,9 @@ private:
     QString nameFromHref(const QString &href) const;
 
     QNetworkAccessManager *m_manager;
+    // The server asked for Basic credentials: large uploads carry them from the first byte,
+    // rather than be refused after sending a whole body that is then sent again.
+    bool m_basic = false;
     QSslConfiguration *m_ssl;
     // Requests whose challenge has been answered once: a second one fails the request.
     QHash<QNetworkReply *, int> m_challenges;

@@ -1,0 +1,165 @@
+// WebDAV against Apache mod_dav on loopback, each figure beside its peer in the same run:
+// a 1 GiB upload and download against curl's PUT and GET (goal: at most 1.2 each), Marlow's
+// peak memory meanwhile (goal: under 150 MiB), and a folder of 5,000 entries listed against
+// curl's PROPFIND piped into xmllint (goal: at most 2).
+#include "catalog/fileInfoCell.h"
+#include "clients/WebDAV.h"
+#include "support/DavServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+const QString kUser = QStringLiteral("bench");
+const QString kPassword = QStringLiteral("bench pass");
+// MARLOW_BENCH_MIB makes the file smaller for a quick look.
+const qint64 kBigFile = qEnvironmentVariableIntValue("MARLOW_BENCH_MIB") > 0 ? qint64(qEnvironmentVariableIntValue("MARLOW_BENCH_MIB")) << 20 : qint64(1) << 30;
+constexpr int kEntries = 5000;
+constexpr int kListRounds = 3;
+
+// Peak resident memory of this process so far, in MiB.
+double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// Ends the event loop at each answer: a real loop, as the application runs (QTest's waiting
+// sleeps between rounds, which starves the transfer thread's hand-over).
+struct Recorder : WebDAVDelegate {
+    QString result;
+    QEventLoop *loop = nullptr;
+    void listDirSuccess(const QList<Item> &items) override { result = QStringLiteral("list %1").arg(items.size()); done(); }
+    void listDirFailed(const QString &e) override { result = QStringLiteral("failed ") + e; done(); }
+    void uploadFileSuccess(const Item &, const Item &) override { result = QStringLiteral("up"); done(); }
+    void uploadFileFailed(const Item &, const QString &e) override { result = QStringLiteral("failed ") + e; done(); }
+    void downloadFileSuccess(const Item &, const QString &) override { result = QStringLiteral("down"); done(); }
+    void downloadFileFailed(const Item &, const QString &, const QString &e) override
+    {
+        result = QStringLiteral("failed ") + e;
+        done();
+    }
+    void done()
+    {
+        if (loop)
+            loop->quit();
+    }
+};
+
+double run(WebDAV &client, Recorder &recorder, const std::function<void()> &start)
+{
+    recorder.result.clear();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    recorder.loop = &loop;
+    start();
+    if (recorder.result.isEmpty())
+        loop.exec();
+    recorder.loop = nullptr;
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (recorder.result.startsWith(QLatin1String("failed")))
+        std::printf("  Marlow: %s\n", qPrintable(recorder.result));
+    (void)client;
+    return seconds;
+}
+
+double shell(const QString &command)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
+    process.waitForFinished(-1);
+    if (process.exitCode() != 0)
+        std::printf("  peer failed: %s\n", process.readAllStandardError().constData());
+    return clock.nsecsElapsed() / 1e9;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir scratch;
+    DavServer dav(DavServer::Apache);
+    if (!dav.start(kUser, kPassword)) {
+        std::printf("Apache did not start: %s\n", qPrintable(dav.why()));
+        return 1;
+    }
+    const QString auth = QStringLiteral("'%1:%2'").arg(kUser, kPassword);
+    const QString base = dav.urlTemplate() + kUser;
+
+    WebDAV client(kUser, kPassword);
+    Recorder recorder;
+    client.delegate = &recorder;
+    client.kURLTemplate = dav.urlTemplate();
+    client.setDefaultPath(scratch.path() + QStringLiteral("/list"));
+    run(client, recorder, [&] { client.listDir(QStringLiteral("/")); }); // the login
+    const double baseline = peakMiB();
+
+    // 1 GiB each way.
+    const QString big = scratch.path() + QStringLiteral("/big.bin");
+    {
+        QFile file(big);
+        file.open(QIODevice::WriteOnly);
+        QByteArray chunk(1 << 20, 'm');
+        for (qint64 done = 0; done < kBigFile; done += chunk.size())
+            file.write(chunk);
+    }
+    auto local = std::make_shared<fileInfoCell>();
+    local->initWithPath(big);
+    const double upMarlow = run(client, recorder, [&] { client.uploadFile(local, QStringLiteral("/marlow.bin")); });
+    const double peakUp = peakMiB();
+    const double upCurl = shell(QStringLiteral("curl -sf -u %1 -T '%2' '%3/curl.bin'").arg(auth, big, base));
+    auto remote = std::make_shared<fileInfoCell>();
+    remote->initWithServer(QStringLiteral("webdev"), QStringLiteral("/marlow.bin"));
+    const QString back = scratch.path() + QStringLiteral("/back.bin");
+    const double downMarlow = run(client, recorder, [&] { client.downloadFile(remote, back); });
+    const bool intact = QFileInfo(back).size() == kBigFile;
+    QFile::remove(back);
+    const double downCurl =
+        shell(QStringLiteral("curl -sf -u %1 -o '%2' '%3/marlow.bin'").arg(auth, back, base));
+    const double peak = peakMiB();
+    QFile::remove(back);
+    QFile::remove(big);
+    QFile::remove(dav.userFolder() + QStringLiteral("/marlow.bin"));
+    QFile::remove(dav.userFolder() + QStringLiteral("/curl.bin"));
+
+    std::printf("upload 1 GiB:   Marlow %.2f s, curl PUT %.2f s, ratio %.2f (goal <= 1.2)\n", upMarlow, upCurl,
+                upMarlow / upCurl);
+    std::printf("download 1 GiB: Marlow %.2f s, curl GET %.2f s, ratio %.2f (goal <= 1.2)%s\n", downMarlow,
+                downCurl, downMarlow / downCurl, intact ? "" : " FILE NOT INTACT");
+    std::printf("peak memory: %.0f MiB after the upload, %.0f MiB after the download (%.0f MiB before; goal < 150 MiB)\n",
+                peakUp, peak, baseline);
+
+    // A folder of 5,000 entries.
+    dav.mkdir(QStringLiteral("many"));
+    for (int i = 0; i < kEntries; ++i)
+        dav.put(QStringLiteral("many/file number %1 é.txt").arg(i, 5, 10, QLatin1Char('0')), "x");
+    double listMarlow = 1e9, listPeer = 1e9;
+    for (int round = 0; round < kListRounds; ++round) {
+        listMarlow = std::min(listMarlow, run(client, recorder, [&] { client.listDir(QStringLiteral("/many/")); }));
+        if (recorder.result != QStringLiteral("list %1").arg(kEntries))
+            std::printf("  Marlow listed: %s\n", qPrintable(recorder.result));
+        listPeer = std::min(listPeer, shell(QStringLiteral("curl -sf -u %1 -X PROPFIND -H 'Depth: 1' -H "
+                                                           "'Content-Type: application/xml' --data '%2' '%3/many/' "
+                                                           "| xmllint --noout -")
+                                                .arg(auth, QString::fromUtf8(WebDAV::kPropfindBody), base)));
+    }
+    std::printf("list 5,000 entries: Marlow %.3f s, curl PROPFIND + xmllint %.3f s, ratio %.2f (goal <= 2)\n",
+                listMarlow, listPeer, listMarlow / listPeer);
+    return 0;
+}

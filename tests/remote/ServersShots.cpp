@@ -1,0 +1,97 @@
+// The README's pictures of the Servers tab: the tab with an Apache account, the login form and
+// the account's folder, in the idiom of MARLOW_IDIOM, written to the folder given. Run under
+// Xvfb by tools/screenshots-servers.sh.
+#include "catalog/fileInfo.h"
+#include "clients/RegisterClients.h"
+#include "clients/fileServerwebdav.h"
+#include "platform/Paths.h"
+#include "platform/ui/Idiom.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "remote/fileServerLogin.h"
+#include "remote/fileServerSelect.h"
+#include "support/DavServer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace platform;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString idiom = Idiom::isTablet() ? QStringLiteral("tablet") : QStringLiteral("phone");
+    QTemporaryDir home;
+    qputenv("MARLOW_HOME", QFile::encodeName(home.path()));
+    Paths::ensureLayout();
+    fileInfo catalog;
+    catalog.open(QStringLiteral("fileInfo.fdd"));
+    fileInfo::setInstance(&catalog);
+    registerClients();
+
+    DavServer dav(DavServer::Apache);
+    if (!dav.start(QStringLiteral("robin"), QStringLiteral("demo"))) {
+        qWarning("%s", qPrintable(dav.why()));
+        return 1;
+    }
+    for (const char *folder : {"Holiday 2024", "Projects", "Zhōngwén 中文"})
+        dav.mkdir(QString::fromUtf8(folder));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(70, 130, 180));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG");
+    }
+    dav.put(QStringLiteral("harbour.jpg"), jpeg);
+    dav.put(QStringLiteral("sunset.jpg"), jpeg);
+    dav.put(QStringLiteral("Reading list.txt"), QByteArray(3200, 'r'));
+    dav.put(QStringLiteral("budget.xlsx"), QByteArray(18000, 'b'));
+    dav.put(QStringLiteral("song.mp3"), QByteArray(4200000, 's'));
+
+    Window window;
+    auto *select = new fileServerSelect(&window);
+    auto *stack = new NavigationController(select, &window);
+    window.setRootViewController(stack);
+    window.makeKeyAndVisible();
+    QTest::qWaitForWindowExposed(&window);
+    QTest::qWait(500);
+
+    // The login form, filled in as a user would.
+    select->addKind(4);
+    QTest::qWait(800);
+    auto *nav = qobject_cast<NavigationController *>(select->modalViewController());
+    auto *login = nav ? qobject_cast<fileServerLogin *>(nav->topViewController()) : nullptr;
+    if (!login)
+        return 1;
+    login->setValueByIdentifier(fileServerLogin::kUrl, dav.urlTemplate());
+    login->setValueByIdentifier(fileServerLogin::kUsername, QStringLiteral("Robin"));
+    login->setValueByIdentifier(fileServerLogin::kPassword, QStringLiteral("demo"));
+    QTest::qWait(300);
+    window.grab().save(out + QStringLiteral("/servers-login-") + idiom + QStringLiteral(".png"));
+    login->onLogin();
+    QTest::qWaitFor([&] { return select->logined.size() == 1; }, 15000);
+    QTest::qWait(800);
+    window.grab().save(out + QStringLiteral("/servers-") + idiom + QStringLiteral(".png"));
+
+    select->openAccount(0);
+    QTest::qWaitFor(
+        [&] {
+            auto *browser = qobject_cast<fileServerwebdav *>(stack->topViewController());
+            return browser && browser->list_t == 0 && !browser->shownGroups().isEmpty();
+        },
+        15000);
+    QTest::qWait(800);
+    window.grab().save(out + QStringLiteral("/servers-folder-") + idiom + QStringLiteral(".png"));
+    fileInfo::setInstance(nullptr);
+    return 0;
+}
