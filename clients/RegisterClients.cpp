@@ -79,7 +79,7 @@ void registerCloudClients()
         return browser;
     });
     ServerKinds::registerPasswordNote(ServerKinds::kDropbox,
-                                      QStringLiteral("Access token from the Dropbox app console"));
+                                      QStringLiteral("Dropbox access token"));
 }
 } // namespace
 

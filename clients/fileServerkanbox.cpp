@@ -29,6 +29,8 @@ const QString kOk = QStringLiteral("ok");
 const QString kUploadLastAndDelete = QStringLiteral("uploadLastAndDelete");
 const QString kUploadTemp = QStringLiteral("uploadTemp");
 constexpr int kHttpOk = 200;
+// The list's own preview of a row waits under this property; the service's picture ends the wait.
+const char kThumbnailFor[] = "thumbnailFor";
 
 int statusOf(QNetworkReply *reply)
 {
@@ -92,8 +94,10 @@ void fileCellkanbox::startGetThumbnail(const std::shared_ptr<fileInfoCell> &item
         recvData.clear();
         if (reply->error() != QNetworkReply::NoError || picture.isNull())
             return;
-        if (auto *view = m_cell->imageView())
+        if (auto *view = m_cell->imageView()) {
+            view->setProperty(kThumbnailFor, QString());
             view->setImage(picture);
+        }
         emit thumbnailReady(m_path, picture);
     });
 }
@@ -389,6 +393,7 @@ void fileServerkanbox::setCell(platform::TableViewCell *cell, const Item &item, 
     const QImage kept = bufferImg.value(item->fullPath);
     if (!kept.isNull()) {
         thumbnail->startGetThumbnail(std::make_shared<fileInfoCell>()); // cancels a running one
+        cell->imageView()->setProperty(kThumbnailFor, QString());
         cell->imageView()->setImage(kept);
         return;
     }
