@@ -1,6 +1,10 @@
 #include "clients/RegisterClients.h"
 
 #include "catalog/serverInfoCell.h"
+#include "clients/OAuthWebController.h"
+#include "clients/fileServerdropbox.h"
+#include "clients/fileServergdoc.h"
+#include "clients/fileServerkanbox.h"
 #include "clients/fileServerwebdav.h"
 #include "platform/Settings.h"
 #include "platform/ui/Idiom.h"
@@ -45,6 +49,40 @@ QString webdavTitle(const QString &kind)
     return found == presets().cend() ? QStringLiteral("WebDAV") : QString::fromLatin1(found->title);
 }
 
+namespace {
+QString nibName()
+{
+    return platform::Idiom::isTablet() ? kNibTablet : kNibPhone;
+}
+
+void registerCloudClients()
+{
+    ServerKinds::registerFactory(ServerKinds::kKanbox, [](const serverInfoCell &record, QWidget *parent) -> fileServerBase * {
+        auto *browser = new fileServerkanbox(parent);
+        browser->setNibName(nibName());
+        browser->authorizationCode = record.authorizationCode;
+        browser->accessToken = record.accessToken;
+        browser->refreshToken = record.refreshToken;
+        return browser;
+    });
+    ServerKinds::registerAddPage(ServerKinds::kKanbox, [](std::shared_ptr<serverInfoCell> record) {
+        return static_cast<CustomizeViewController *>(new OAuthWebController(std::move(record)));
+    });
+    ServerKinds::registerFactory(ServerKinds::kGdoc, [](const serverInfoCell &, QWidget *parent) -> fileServerBase * {
+        auto *browser = new fileServergdoc(parent);
+        browser->setNibName(nibName());
+        return browser;
+    });
+    ServerKinds::registerFactory(ServerKinds::kDropbox, [](const serverInfoCell &, QWidget *parent) -> fileServerBase * {
+        auto *browser = new fileServerdropbox(parent);
+        browser->setNibName(nibName());
+        return browser;
+    });
+    ServerKinds::registerPasswordNote(ServerKinds::kDropbox,
+                                      QStringLiteral("Dropbox access token"));
+}
+} // namespace
+
 void registerClients()
 {
     for (const QString &kind : {ServerKinds::kWebdav, ServerKinds::kBoxnet, ServerKinds::kMydiskse,
@@ -57,4 +95,5 @@ void registerClients()
             return browser;
         });
     }
+    registerCloudClients();
 }

@@ -22,6 +22,8 @@ constexpr qint64 kKiB = qint64(1) << 10;
 struct Registry {
     QMutex lock;
     QHash<QString, Factory> factories;
+    QHash<QString, AddPage> pages;
+    QHash<QString, QString> passwordNotes;
 };
 
 Registry &registry()
@@ -33,7 +35,7 @@ Registry &registry()
 
 QList<QString> addList()
 {
-    return {kDropbox, kGdoc, kIdisk, kMydiskse, kWebdav, kFilesanywhere};
+    return {kDropbox, kGdoc, kIdisk, kMydiskse, kWebdav, kFilesanywhere, kKanbox};
 }
 
 QString shownName(const QString &kind)
@@ -72,6 +74,32 @@ void clearFactories()
 {
     QMutexLocker locked(&registry().lock);
     registry().factories.clear();
+    registry().pages.clear();
+    registry().passwordNotes.clear();
+}
+
+void registerAddPage(const QString &kind, AddPage page)
+{
+    QMutexLocker locked(&registry().lock);
+    registry().pages.insert(kind, std::move(page));
+}
+
+AddPage addPage(const QString &kind)
+{
+    QMutexLocker locked(&registry().lock);
+    return registry().pages.value(kind);
+}
+
+void registerPasswordNote(const QString &kind, const QString &note)
+{
+    QMutexLocker locked(&registry().lock);
+    registry().passwordNotes.insert(kind, note);
+}
+
+QString passwordNote(const QString &kind)
+{
+    QMutexLocker locked(&registry().lock);
+    return registry().passwordNotes.value(kind, QStringLiteral(""));
 }
 
 fileServerBase *makeServerCon(serverInfoCell &record, QWidget *parent)

@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class CustomizeViewController;
 class QWidget;
 class fileServerBase;
 class serverInfoCell;
@@ -35,6 +37,15 @@ using Factory = std::function<fileServerBase *(const serverInfoCell &record, QWi
 void registerFactory(const QString &kind, Factory factory);
 bool hasFactory(const QString &kind);
 void clearFactories(); // for tests
+
+// A kind added through a page of its own (Kanbox's authorization page) instead of the login
+// form; the page reports "logined" to its custDelegate.
+using AddPage = std::function<CustomizeViewController *(std::shared_ptr<serverInfoCell> record)>;
+void registerAddPage(const QString &kind, AddPage page);
+AddPage addPage(const QString &kind); // empty when the kind uses the login form
+// A kind whose password field takes something else (Dropbox's access token): its placeholder.
+void registerPasswordNote(const QString &kind, const QString &note);
+QString passwordNote(const QString &kind); // "" when none
 
 // The record's browser: made by its kind's factory, given the credentials and the temporary
 // folder "<home>/tmp/server_<tag>/", kept in the record; null when the kind has no client.

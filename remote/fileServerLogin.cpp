@@ -72,7 +72,8 @@ fileServerLogin::fileServerLogin(std::shared_ptr<serverInfoCell> record, QWidget
     if (m_record->server == ServerKinds::kWebdav)
         addTextEdit(kUrl, localizedString(kUrlTitle), m_record->path, QStringLiteral("example.com/webdav"));
     addTextEdit(kUsername, localizedString(kUsernameTitle), m_record->username, QString());
-    addPassword(kPassword, localizedString(kPasswordTitle), QString(), QString());
+    addPassword(kPassword, localizedString(kPasswordTitle), QString(),
+                localizedString(ServerKinds::passwordNote(m_record->server)));
 }
 
 QString fileServerLogin::normalizeUrl(const QString &url)

@@ -156,6 +156,19 @@ void fileServerSelect::addKind(int row)
         CVCShowMsg(QString(), localizedString(kLaterText));
         return;
     }
+    if (const ServerKinds::AddPage page = ServerKinds::addPage(record->server)) {
+        CustomizeViewController *controller = page(record);
+        controller->custDelegate = this;
+        m_addPages.insert(controller, record);
+        QPointer<QObject> browser = record->con;
+        connect(controller, &QObject::destroyed, this, [this, controller, browser, record] {
+            m_addPages.remove(controller);
+            if (browser && !logined.contains(record))
+                browser->deleteLater();
+        });
+        presentModalViewController(new NavigationController(controller), true);
+        return;
+    }
     auto *login = new fileServerLogin(record);
     login->owner = this;
     // The browser of an account that never logged in goes with its form.
@@ -178,6 +191,19 @@ int fileServerSelect::onEnterDone(DlgCommonEnter *form)
     if (m_list)
         m_list->reloadData();
     return 1;
+}
+
+void fileServerSelect::CustomizeViewControllerOnCommand(CustomizeViewController *controller, const QString &command)
+{
+    if (command != QLatin1String("logined"))
+        return;
+    const std::shared_ptr<serverInfoCell> record = m_addPages.value(controller);
+    if (!record || testServer(*record))
+        return;
+    makeCell(*record);
+    logined.append(record);
+    if (m_list)
+        m_list->reloadData();
 }
 
 int fileServerSelect::onEnterCancel(DlgCommonEnter *)

@@ -3,8 +3,10 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/CustomizeViewController.h"
+#include "ui/CustomizeViewControllerDelegate.h"
 #include "ui/DlgCommonEnterDelegate.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -23,7 +25,8 @@ class TableView;
 class fileServerSelect : public CustomizeViewController,
                          public platform::TableViewDataSource,
                          public platform::TableViewDelegate,
-                         public DlgCommonEnterDelegate
+                         public DlgCommonEnterDelegate,
+                         public CustomizeViewControllerDelegate
 {
     Q_OBJECT
 public:
@@ -54,6 +57,8 @@ public:
     int onEnterDone(DlgCommonEnter *form) override;
     int onEnterCancel(DlgCommonEnter *form) override;
     void CustomizeCellOnButton(CustomizeCell *cell, CustomizeObj *obj) override;
+    // An add page's "logined": its record gets a row unless the account is listed.
+    void CustomizeViewControllerOnCommand(CustomizeViewController *controller, const QString &command) override;
 
     int numberOfSectionsInTableView(platform::TableView *table) override;
     int numberOfRowsInSection(platform::TableView *table, int section) override;
@@ -64,5 +69,6 @@ public:
 protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    QHash<QObject *, std::shared_ptr<serverInfoCell>> m_addPages;
     void resizeEvent(QResizeEvent *event) override;
 };

@@ -24,6 +24,8 @@ PACKAGES=(
   dbus dbus-bin
   # archives checked by the real tools; mail and open-with through the desktop's handlers
   zip unzip xdg-utils
+  # the fake cloud services of the remote tests (tools/fake_*.py)
+  python3
   # the window's screenshots (tools/screenshots.sh)
   imagemagick xdotool
   # fuzzing (make fuzz): clang with libFuzzer and the sanitizer runtimes

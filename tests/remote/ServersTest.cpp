@@ -152,15 +152,15 @@ protected:
 };
 DavServer *ServersTab::dav = nullptr;
 
-TEST_F(ServersTab, TheAddListOffersTheSixKindsInOrder)
+TEST_F(ServersTab, TheAddListOffersTheKindsInOrder)
 {
     showTab();
-    ASSERT_EQ(select->m_list->numberOfRowsInSection(1), 6);
+    ASSERT_EQ(select->m_list->numberOfRowsInSection(1), 7);
     QStringList shown;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         shown << row(1, i)->textLabel()->text();
     EXPECT_EQ(shown, (QStringList{"Dropbox", "Google Docs", "MobileMe iDisk", "mydisk.se", "Any WebDAV Server",
-                                  "filesanywhere"}));
+                                  "filesanywhere", "Kanbox"}));
     EXPECT_EQ(select->m_list->numberOfRowsInSection(0), 0);
 }
 

@@ -1,0 +1,118 @@
+// The pictures of the cloud accounts: the add list with the three kinds, the Dropbox login form
+// after a refused token, and a Kanbox account's folder served by the fake service; in the idiom
+// of MARLOW_IDIOM, written to the folder given. Run under Xvfb by tools/screenshots-cloud.sh.
+#include "catalog/fileInfo.h"
+#include "catalog/serverInfoCell.h"
+#include "clients/FakeService.h"
+#include "clients/RegisterClients.h"
+#include "clients/fileServerkanbox.h"
+#include "platform/Paths.h"
+#include "platform/ui/Idiom.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "remote/fileServerLogin.h"
+#include "remote/fileServerSelect.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QTest>
+
+using namespace platform;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString idiom = Idiom::isTablet() ? QStringLiteral("tablet") : QStringLiteral("phone");
+    QTemporaryDir home;
+    qputenv("MARLOW_HOME", QFile::encodeName(home.path()));
+    Paths::ensureLayout();
+    fileInfo catalog;
+    catalog.open(QStringLiteral("fileInfo.fdd"));
+    fileInfo::setInstance(&catalog);
+    registerClients();
+
+    FakeService kanbox(QStringLiteral("fake_kanbox.py"));
+    FakeService dropbox(QStringLiteral("fake_dropbox.py"));
+    if (!kanbox.start({QStringLiteral("--refresh-token"), QStringLiteral("R1"), QStringLiteral("--client-id"),
+                       QStringLiteral(""), QStringLiteral("--client-secret"), QStringLiteral("")}) ||
+        !dropbox.start({QStringLiteral("--token"), QStringLiteral("T1")}))
+        return 1;
+    for (const char *name : {"MARLOW_KANBOX_AUTH_HOST", "MARLOW_KANBOX_API_HOST", "MARLOW_KANBOX_UPLOAD_HOST"})
+        qputenv(name, kanbox.url().toLatin1());
+    qputenv("MARLOW_DROPBOX_API_HOST", dropbox.url().toLatin1());
+    qputenv("MARLOW_DROPBOX_CONTENT_HOST", dropbox.url().toLatin1());
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(210, 120, 60));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG");
+    }
+    QDir().mkpath(kanbox.root() + QStringLiteral("/照片 Photos"));
+    QDir().mkpath(kanbox.root() + QStringLiteral("/Work"));
+    kanbox.put(QStringLiteral("lantern.jpg"), jpeg);
+    kanbox.put(QStringLiteral("合同 contract.txt"), QByteArray(5300, 'c'));
+    kanbox.put(QStringLiteral("talk.mp4"), QByteArray(2400000, 'v'));
+
+    Window window;
+    auto *select = new fileServerSelect(&window);
+    auto *stack = new NavigationController(select, &window);
+    window.setRootViewController(stack);
+    window.makeKeyAndVisible();
+    QTest::qWaitForWindowExposed(&window);
+    QTest::qWait(500);
+    window.grab().save(out + QStringLiteral("/cloud-add-") + idiom + QStringLiteral(".png"));
+
+    // Dropbox: a token the service refuses, as the form shows it.
+    select->addKind(0);
+    QTest::qWait(800);
+    auto *nav = qobject_cast<NavigationController *>(select->modalViewController());
+    auto *login = nav ? qobject_cast<fileServerLogin *>(nav->topViewController()) : nullptr;
+    if (!login)
+        return 1;
+    login->setValueByIdentifier(fileServerLogin::kUsername, QStringLiteral("robin@example.com"));
+    QTest::qWait(300);
+    window.grab().save(out + QStringLiteral("/cloud-dropbox-login-") + idiom + QStringLiteral(".png"));
+    login->setValueByIdentifier(fileServerLogin::kPassword, QStringLiteral("expired-token"));
+    login->onLogin();
+    QTest::qWaitFor([&] { return !login->isLocked(); }, 10000);
+    QTest::qWait(800);
+    window.grab().save(out + QStringLiteral("/cloud-dropbox-refused-") + idiom + QStringLiteral(".png"));
+    for (QWidget *box : QApplication::topLevelWidgets())
+        if (box->inherits("platform::MessageBox"))
+            box->close();
+    for (auto *box : window.findChildren<platform::MessageBox *>())
+        box->close();
+    login->dismissModalViewControllerAnimated(false);
+    QTest::qWait(500);
+
+    // A Kanbox account as the authorization page leaves it, then its folder.
+    serverInfoCell record;
+    record.server = QStringLiteral("kanbox");
+    record.username = QStringLiteral("bob@kanbox.test");
+    record.refreshToken = QStringLiteral("R1");
+    record.sizeCount = qint64(5) << 30;
+    record.sizeUsed = qint64(1) << 30;
+    record.save();
+    select->relist();
+    select->browserOf(*select->logined[0])->getSizeStart();
+    QTest::qWait(1500);
+    window.grab().save(out + QStringLiteral("/cloud-accounts-") + idiom + QStringLiteral(".png"));
+    select->openAccount(0);
+    QTest::qWaitFor(
+        [&] {
+            auto *browser = qobject_cast<fileServerkanbox *>(stack->topViewController());
+            return browser && browser->list_t == 0 && !browser->shownGroups().isEmpty();
+        },
+        15000);
+    QTest::qWait(1500);
+    window.grab().save(out + QStringLiteral("/cloud-kanbox-folder-") + idiom + QStringLiteral(".png"));
+    fileInfo::setInstance(nullptr);
+    return 0;
+}

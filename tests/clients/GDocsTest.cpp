@@ -1,0 +1,131 @@
+// The Google Docs client: ClientLogin, the feeds by folder, exports, upload, delete, folders.
+#include "catalog/fileInfoCell.h"
+#include "clients/FakeService.h"
+#include "clients/GDocumentsService.h"
+#include "clients/fileServergdoc.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+TEST(GDataLogin, TheTokenOfTheThreeLineAnswer)
+{
+    EXPECT_EQ(GDataBaseClass::authFromAnswer("SID=s\nLSID=l\nAuth=xyz\n"), QStringLiteral("xyz"));
+    EXPECT_TRUE(GDataBaseClass::authFromAnswer("Error=BadAuthentication\n").isNull());
+    EXPECT_EQ(GDataBaseClass::loginBody(QStringLiteral("a+b@x.test"), QStringLiteral("p&ss=w"), QStringLiteral("writely"))
+                  .left(71),
+              QByteArray("accountType=HOSTED_OR_GOOGLE&Email=a%2Bb%40x.test&Passwd=p%26ss%3Dw&ser"));
+    EXPECT_EQ(GFeed::parseUpdated(QStringLiteral("2012-05-01T10:20:30Z")), GFeed::parseUpdated(QStringLiteral("2012-05-01T10:20:30.123Z")));
+    EXPECT_EQ(GFeed::parseUpdated(QStringLiteral("yesterday")), -1);
+}
+
+class GDocsServiceTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (const char *name : {"MARLOW_GDOCS_LOGIN_HOST", "MARLOW_GDOCS_DOCUMENTS_HOST", "MARLOW_GDOCS_SPREADSHEETS_HOST"})
+            qunsetenv(name);
+    }
+    bool startFake()
+    {
+        QFile seed(fake.dir() + QStringLiteral("/seed.json"));
+        seed.open(QIODevice::WriteOnly);
+        seed.write(R"([{"id":"f1","type":"folder","title":"Work"},
+                       {"id":"0Abc","type":"spreadsheet","title":"Budget","parent":"f1","content":"sheet bytes"},
+                       {"id":"d1","type":"document","title":"Notes","content":"doc bytes"},
+                       {"id":"p1","type":"file","title":"photo.jpg","media":"image/jpeg","content":"jpeg"}])");
+        seed.close();
+        if (!fake.start({QStringLiteral("--password"), QStringLiteral("p&ss=w"), QStringLiteral("--seed"), seed.fileName()}))
+            return false;
+        for (const char *name : {"MARLOW_GDOCS_LOGIN_HOST", "MARLOW_GDOCS_DOCUMENTS_HOST", "MARLOW_GDOCS_SPREADSHEETS_HOST"})
+            qputenv(name, fake.url().toLatin1());
+        return true;
+    }
+    std::unique_ptr<fileServergdoc> browser()
+    {
+        auto made = std::make_unique<fileServergdoc>();
+        made->m_username = QStringLiteral("bob@gmail.test");
+        made->m_password = QStringLiteral("p&ss=w");
+        return made;
+    }
+    static QStringList names(const fileServergdoc &gdoc)
+    {
+        QStringList out;
+        for (const auto &group : gdoc.m_fileList)
+            for (const auto &item : group)
+                out << item->fullName;
+        return out;
+    }
+    TempHome home;
+    FakeService fake{QStringLiteral("fake_gdocs.py")};
+};
+
+TEST_F(GDocsServiceTest, LogsInListsByFolderAndExportsASpreadsheetAfterTheSecondLogin)
+{
+    ASSERT_TRUE(startFake());
+    auto gdoc = browser();
+    EXPECT_TRUE(gdoc->user_login().isNull());
+    gdoc->m_password = QStringLiteral("wrong");
+    EXPECT_EQ(gdoc->user_login(), QStringLiteral("Login failed! User name or password error."));
+    gdoc->m_password = QStringLiteral("p&ss=w");
+
+    ASSERT_EQ(gdoc->user_list(), 1);
+    EXPECT_EQ(names(*gdoc), (QStringList{"Work", "photo.jpg", "Notes"}));
+    EXPECT_EQ(fileServergdoc::makeICO(gdoc->m_fileList.last()[0]), QStringLiteral("doc.png"));
+    const auto folder = gdoc->m_fileList[0][0];
+    gdoc->user_openFolder(folder);
+    ASSERT_EQ(gdoc->user_list(), 1);
+    EXPECT_EQ(names(*gdoc), (QStringList{"..", "Budget"}));
+    const auto sheet = gdoc->m_fileList.last()[0];
+    EXPECT_EQ(fileServergdoc::makeICO(sheet), QStringLiteral("xsl.png"));
+
+    QSignalSpy done(gdoc.get(), &fileServerCloud::transferFinished);
+    const QString local = home.path() + QStringLiteral("/Documents");
+    gdoc->user_download(sheet, local, QStringLiteral("download"));
+    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
+    EXPECT_TRUE(done[0][1].toBool());
+    QFile got(local + QStringLiteral("/Budget.xls"));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), QByteArray("sheet bytes"));
+    EXPECT_EQ(fake.count(QStringLiteral("POST /accounts/ClientLogin service=wise")), 1);
+    EXPECT_EQ(fake.count(QStringLiteral("REFUSED")), 0);
+}
+
+TEST_F(GDocsServiceTest, UploadsWithSlugDeletesWithIfMatchAndMakesFolders)
+{
+    ASSERT_TRUE(startFake());
+    auto gdoc = browser();
+    ASSERT_EQ(gdoc->user_list(), 1);
+    gdoc->user_openFolder(gdoc->m_fileList[0][0]);
+    QSignalSpy done(gdoc.get(), &fileServerCloud::transferFinished);
+    auto local = std::make_shared<fileInfoCell>();
+    local->initWithPath(home.writeFile(QStringLiteral("Documents/report.txt"), "report"));
+    gdoc->user_upload(local, gdoc->getCurPath(), QString());
+    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
+    gdoc->user_upload(local, gdoc->getCurPath(), QString());
+    ASSERT_TRUE(waitFor([&] { return done.count() == 2; }));
+    EXPECT_TRUE(done[1][1].toBool());
+    ASSERT_EQ(gdoc->user_list(), 1);
+    // The same name twice: the service keeps both.
+    EXPECT_EQ(names(*gdoc), (QStringList{"..", "Budget", "report", "report"}));
+
+    const auto sheet = gdoc->m_fileList.last()[0];
+    gdoc->user_delete(sheet);
+    ASSERT_TRUE(waitFor([&] { return done.count() == 3; }));
+    EXPECT_TRUE(done[2][1].toBool());
+    EXPECT_EQ(fake.count(QStringLiteral("DELETE /feeds/default/private/full/spreadsheet:0Abc If-Match=*")), 1);
+    EXPECT_EQ(fake.count(QStringLiteral("DELETE")), fake.count(QStringLiteral("DELETE /feeds/default/private/full/")));
+
+    QSignalSpy made(gdoc.get(), &fileServergdoc::folderCreated);
+    gdoc->view();
+    gdoc->user_createFolder(QStringLiteral("<Plans & more>"));
+    ASSERT_TRUE(waitFor([&] { return made.count() == 1; }));
+    EXPECT_EQ(fake.count(QStringLiteral("CREATED folder <Plans &amp; more>")) +
+                  fake.count(QStringLiteral("CREATED folder &lt;Plans &amp; more&gt;")),
+              1);
+}
+} // namespace
