@@ -5,7 +5,6 @@
 #include "platform/SystemLog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -13,8 +12,6 @@ namespace {
 const QString kRoot = QStringLiteral("/");
 const QString kSlash = QStringLiteral("/");
 const QString kParent = QStringLiteral("..");
-const QString kUploadLastAndDelete = QStringLiteral("uploadLastAndDelete");
-const QString kUploadTemp = QStringLiteral("uploadTemp");
 } // namespace
 
 fileServerCloud::fileServerCloud(QWidget *parent) : fileServerBase(parent) {}
@@ -92,19 +89,6 @@ void fileServerCloud::groupCloudItems(const QList<Item> &items)
     setGroups(shown);
 }
 
-void fileServerCloud::saveAct(const QString &act, const QString &path)
-{
-    m_acts.append({path, act});
-}
-
-QString fileServerCloud::popAct(const QString &path)
-{
-    for (qsizetype i = 0; i < m_acts.size(); ++i)
-        if (m_acts[i].first == path)
-            return m_acts.takeAt(i).second;
-    return QStringLiteral("");
-}
-
 QString fileServerCloud::downloadTarget(const Item &item, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -122,34 +106,25 @@ QString fileServerCloud::downloadTarget(const Item &item, const QString &folder)
 
 void fileServerCloud::downloadFinished(const Item &item, const QString &localPath, bool ok, const QString &error)
 {
-    const QString act = popAct(localPath);
-    if (act == kDownloadAndOpen) {
-        if (ok)
-            downloadedToOpen(localPath);
-        else
-            downloadToOpenFailed(error);
+    if (ok) {
+        downloadFileOk(item, localPath);
         return;
     }
-    if (!ok && !error.isEmpty())
-        systemLog(QStringLiteral("%1: download of %2 failed: %3").arg(server, item ? item->fullName : QString(), error));
-    itemFinished(item, ok);
+    systemLog(QStringLiteral("%1: download of %2 failed: %3").arg(server, item ? item->fullName : QString(), error));
+    if (item && item->actResultString.isEmpty())
+        item->actResultString = error;
+    for (const auto &pending : std::as_const(saveFileAct))
+        if (pending.first == localPath && pending.second == kDownloadAndOpen)
+            downloadToOpenFailed(error);
+    downloadFileError(item, localPath);
 }
 
 void fileServerCloud::uploadFinished(const Item &local, const QString &serverPath, bool ok)
 {
-    const QString act = popAct(local->fullPath);
     if (ok)
-        saveUpload(serverPath);
-    if (act == kUploadLastAndDelete || act == kUploadTemp)
-        QFile::remove(local->fullPath);
-    itemFinished(local, ok);
-}
-
-void fileServerCloud::itemFinished(const Item &item, bool ok)
-{
-    if (!ok && item)
-        cloudErrors.append(item);
-    emit transferFinished(item, ok);
+        uploadFileOk(local, serverPath);
+    else
+        uploadFileError(local);
 }
 
 bool fileServerCloud::acceptableName(const QString &name)
@@ -165,5 +140,5 @@ bool fileServerCloud::acceptableName(const QString &name)
 void fileServerCloud::addError(const Item &item, const QString &text)
 {
     item->actResultString = text;
-    cloudErrors.append(item);
+    errorFiles.append(item);
 }

@@ -202,11 +202,12 @@ void fileServerdropbox::restClientCreateFolderFailed(DropboxRestClient *, const 
 
 // ---------------------------------------------------------------- transfers
 
-void fileServerdropbox::user_delete(const Item &item)
+int fileServerdropbox::user_delete(const Item &item)
 {
     DropboxRestClient *client = transferClient();
     m_deletes.insert(client, item);
     client->deletePath(item->fullPath);
+    return 1;
 }
 
 void fileServerdropbox::restClientDeletedPath(DropboxRestClient *client, const QString &)
@@ -214,7 +215,7 @@ void fileServerdropbox::restClientDeletedPath(DropboxRestClient *client, const Q
     const Item item = m_deletes.take(client);
     client->deleteLater();
     if (item)
-        itemFinished(item, true);
+        deleteFileOk(item);
 }
 
 void fileServerdropbox::restClientDeletePathFailed(DropboxRestClient *client, const DropboxError &error)
@@ -224,22 +225,27 @@ void fileServerdropbox::restClientDeletePathFailed(DropboxRestClient *client, co
     if (!item)
         return;
     item->actResultString = error.description;
-    itemFinished(item, false);
+    deleteFileError(item);
 }
 
-void fileServerdropbox::user_download(const Item &item, const QString &folder, const QString &act)
+QString fileServerdropbox::user_download(const Item &item, const QString &folder, const QString &act)
 {
     DropboxRestClient *client = transferClient();
     const QString target = downloadTarget(item, folder);
+    // The act is kept even for a refused name, so the failure reaches the list that waits.
+    if (!act.isEmpty())
+        saveAct(act, target);
     if (target.isEmpty()) {
         client->deleteLater();
-        return downloadFinished(item, target, false, localizedString(QStringLiteral("Failed to download data")));
+        downloadFinished(item, target, false, localizedString(QStringLiteral("Failed to download data")));
+        return QString();
     }
     if (conList.isEmpty())
         conList.reserve(kConListCapacity);
     conList.append({client, item, act});
     client->setProperty("target", target);
     client->loadFile(item->fullPath, target);
+    return QString();
 }
 
 void fileServerdropbox::restClientLoadedFile(DropboxRestClient *client, const QString &localPath)
@@ -249,8 +255,6 @@ void fileServerdropbox::restClientLoadedFile(DropboxRestClient *client, const QS
         return;
     const Transfer transfer = conList.takeAt(at);
     client->deleteLater();
-    if (!transfer.act.isEmpty())
-        saveAct(transfer.act, localPath);
     downloadFinished(transfer.obj, localPath, true, QString());
 }
 
@@ -262,8 +266,6 @@ void fileServerdropbox::restClientLoadFileFailed(DropboxRestClient *client, cons
     const Transfer transfer = conList.takeAt(at);
     const QString target = client->property("target").toString();
     client->deleteLater();
-    if (!transfer.act.isEmpty())
-        saveAct(transfer.act, target);
     downloadFinished(transfer.obj, target, false, error.description);
 }
 
@@ -298,5 +300,6 @@ void fileServerdropbox::restClientUploadFileFailed(DropboxRestClient *client, co
     const Transfer transfer = conList.takeAt(at);
     client->deleteLater();
     systemLog(QStringLiteral("fileServerdropbox: upload of %1 failed: %2").arg(transfer.obj->fullName, error.description));
+    transfer.obj->actResultString = error.description;
     uploadFinished(transfer.obj, QString(), false);
 }

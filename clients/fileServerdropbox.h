@@ -31,8 +31,8 @@ public:
     void loginStart(const QString &username, const QString &password) override;
     int cloud_list() override;
     void user_createFolder(const QString &name) override;
-    void user_delete(const Item &item) override;
-    void user_download(const Item &item, const QString &folder, const QString &act) override;
+    int user_delete(const Item &item) override;
+    QString user_download(const Item &item, const QString &folder, const QString &act) override;
     void user_upload(const Item &item, const QString &folder, const QString &act) override;
     void onAddFolder() override;
     void CVCuser_onGetStr(const QString &identifier, const QString &str, const QVariant &data) override;

@@ -117,21 +117,25 @@ void fileServergdoc::user_createFolder(const QString &name)
 
 // ---------------------------------------------------------------- transfers
 
-void fileServergdoc::user_delete(const Item &item)
+int fileServergdoc::user_delete(const Item &item)
 {
     m_documents->deleteFile(item);
+    return 1;
 }
 
-void fileServergdoc::user_download(const Item &item, const QString &folder, const QString &act)
+QString fileServergdoc::user_download(const Item &item, const QString &folder, const QString &act)
 {
     auto named = std::make_shared<fileInfoCell>(*item);
     named->fullName = GDocumentsService::downloadName(item);
     const QString target = downloadTarget(named, folder);
-    if (target.isEmpty())
-        return downloadFinished(item, target, false, localizedString(GDocumentsService::kDownloadFailed));
+    // The act is kept even for a refused name, so the failure reaches the list that waits.
     if (!act.isEmpty())
         saveAct(act, target);
-    m_documents->downloadFile(item, target);
+    if (target.isEmpty())
+        downloadFinished(item, target, false, localizedString(GDocumentsService::kDownloadFailed));
+    else
+        m_documents->downloadFile(item, target);
+    return QString();
 }
 
 void fileServergdoc::user_upload(const Item &item, const QString &folder, const QString &act)
@@ -169,13 +173,13 @@ void fileServergdoc::uploadFileFailed(const Item &local, const QString &error)
 
 void fileServergdoc::deleteFileSuccess(const Item &item)
 {
-    itemFinished(item, true);
+    deleteFileOk(item);
 }
 
 void fileServergdoc::deleteFileFailed(const Item &item, const QString &error)
 {
     item->actResultString = error;
-    itemFinished(item, false);
+    deleteFileError(item);
 }
 
 // ---------------------------------------------------------------- icons

@@ -27,8 +27,8 @@ public:
     void user_openFolder(const Item &item) override;
     void user_parentFolder(const Item &item) override;
     void user_createFolder(const QString &name) override;
-    void user_delete(const Item &item) override;
-    void user_download(const Item &item, const QString &folder, const QString &act) override;
+    int user_delete(const Item &item) override;
+    QString user_download(const Item &item, const QString &folder, const QString &act) override;
     void user_upload(const Item &item, const QString &folder, const QString &act) override;
     QString user_getFilename(const QString &wanted) override { return wanted; }
     void onAddFolder() override;

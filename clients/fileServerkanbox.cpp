@@ -187,32 +187,37 @@ void fileServerkanbox::user_createFolder(const QString &name)
 
 // ---------------------------------------------------------------- transfers
 
-void fileServerkanbox::user_delete(const Item &item)
+int fileServerkanbox::user_delete(const Item &item)
 {
     const QString token = getNewToken();
     watch(m_socketManager->get(KanboxClient::deleteUrl(item->fullPath), token, KanboxClient::kDeleteFile, item));
+    return 1;
 }
 
-void fileServerkanbox::user_download(const Item &item, const QString &folder, const QString &act)
+QString fileServerkanbox::user_download(const Item &item, const QString &folder, const QString &act)
 {
     const QString token = getNewToken();
     const QString target = downloadTarget(item, folder);
-    if (target.isEmpty()) {
-        item->actResultString = localizedString(QStringLiteral("Failed to download data"));
-        return downloadFinished(item, target, false, item->actResultString);
-    }
+    // The act is kept even for a refused name, so the failure reaches the list that waits.
     if (!act.isEmpty())
         saveAct(act, target);
+    if (target.isEmpty()) {
+        item->actResultString = localizedString(QStringLiteral("Failed to download data"));
+        downloadFinished(item, target, false, item->actResultString);
+        return QString();
+    }
     auto file = std::make_shared<QSaveFile>(target);
     if (!file->open(QIODevice::WriteOnly)) {
         item->actResultString = file->errorString();
-        return downloadFinished(item, target, false, item->actResultString);
+        downloadFinished(item, target, false, item->actResultString);
+        return QString();
     }
     QNetworkReply *reply =
         m_socketManager->get(KanboxClient::downloadUrl(item->fullPath), token, KanboxClient::kDownloadFile, item);
     m_socketManager->setDestPath(target, reply);
     m_downloads.insert(reply, file);
     watch(reply);
+    return QString();
 }
 
 void fileServerkanbox::user_upload(const Item &item, const QString &folder, const QString &act)
@@ -273,12 +278,14 @@ void fileServerkanbox::report(QNetworkReply *reply, bool ok, const QString &text
         item->actResultString = text;
     if (note == KanboxClient::kUploadFile)
         uploadFinished(item, dest, ok);
-    else if (note == KanboxClient::kServerCopy) {
-        if (ok)
-            saveUpload(dest);
-        itemFinished(item, ok);
-    } else if (note == KanboxClient::kDeleteFile)
-        itemFinished(item, ok);
+    else if (note == KanboxClient::kServerCopy && ok)
+        serverCopyOk(item, dest);
+    else if (note == KanboxClient::kServerCopy)
+        serverCopyError(item);
+    else if (note == KanboxClient::kDeleteFile && ok)
+        deleteFileOk(item);
+    else if (note == KanboxClient::kDeleteFile)
+        deleteFileError(item);
 }
 
 void fileServerkanbox::onHead(QNetworkReply *reply)

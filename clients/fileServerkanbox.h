@@ -68,8 +68,8 @@ public:
 
     int cloud_list() override;
     void user_createFolder(const QString &name) override;
-    void user_delete(const Item &item) override;
-    void user_download(const Item &item, const QString &folder, const QString &act) override;
+    int user_delete(const Item &item) override;
+    QString user_download(const Item &item, const QString &folder, const QString &act) override;
     void user_upload(const Item &item, const QString &folder, const QString &act) override;
     void user_serverFileCopy(const Item &item, const QString &folder) override;
     void getSizeStart() override;

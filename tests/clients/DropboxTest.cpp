@@ -1,4 +1,5 @@
 // The Dropbox browser over our client library stand-in, against the version-2 fake.
+#include "browser/StorageList.h"
 #include "catalog/fileInfoCell.h"
 #include "clients/DropboxClient.h"
 #include "clients/FakeService.h"
@@ -6,6 +7,7 @@
 #include "remote/fileServerBaseDelegate.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -100,37 +102,61 @@ TEST_F(DropboxServiceTest, TwoSameNamesGoUpAsAAndA1AndComeBack)
 {
     ASSERT_TRUE(startFake());
     auto dropbox = browser();
-    QSignalSpy done(dropbox.get(), &fileServerCloud::transferFinished);
+    // Two a.txt pasted into the root: one run of the queue uploads both.
     auto first = std::make_shared<fileInfoCell>();
     first->initWithPath(home.writeFile(QStringLiteral("Documents/one/a.txt"), "first"));
     auto second = std::make_shared<fileInfoCell>();
     second->initWithPath(home.writeFile(QStringLiteral("Documents/two/a.txt"), "second"));
-    dropbox->user_upload(first, QStringLiteral("/"), QString());
-    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
-    dropbox->user_upload(second, QStringLiteral("/"), QString());
-    ASSERT_TRUE(waitFor([&] { return done.count() == 2; }));
-    EXPECT_TRUE(done[1][1].toBool());
+    dropbox->queueEntry(nullptr, fileListBase::kActUpload, first, QStringLiteral("/"));
+    dropbox->queueEntry(nullptr, fileListBase::kActUpload, second, QStringLiteral("/"));
+    ASSERT_TRUE(runQueue(*dropbox));
+    EXPECT_TRUE(dropbox->errorFiles.isEmpty());
+    EXPECT_EQ(dropbox->executeCount, 0);
     QFile a(fake.root() + QStringLiteral("/a.txt")), a1(fake.root() + QStringLiteral("/a 1.txt"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && a1.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), QByteArray("first"));
     EXPECT_EQ(a1.readAll(), QByteArray("second"));
 
+    // Back into a local folder through that list's queue.
     auto remote = std::make_shared<fileInfoCell>();
     remote->initWithServer(QStringLiteral("dropbox"), QStringLiteral("/a 1.txt"));
     const QString local = home.path() + QStringLiteral("/Documents/back");
-    dropbox->user_download(remote, local, QStringLiteral("download"));
-    ASSERT_TRUE(waitFor([&] { return done.count() == 3; }));
+    QDir().mkpath(local);
+    StorageList downloads(local);
+    downloads.queueEntry(dropbox.get(), fileListBase::kActDownload, remote, local);
+    ASSERT_TRUE(runQueue(downloads));
+    EXPECT_TRUE(downloads.errorFiles.isEmpty());
     QFile back(local + QStringLiteral("/a 1.txt"));
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), QByteArray("second"));
 
-    dropbox->user_delete(remote);
-    ASSERT_TRUE(waitFor([&] { return done.count() == 4; }));
-    EXPECT_TRUE(done[3][1].toBool());
-    dropbox->user_delete(remote); // gone: listed in the errors
-    ASSERT_TRUE(waitFor([&] { return done.count() == 5; }));
-    EXPECT_FALSE(done[4][1].toBool());
-    EXPECT_EQ(dropbox->cloudErrors.size(), 1);
+    // Deleted twice in one run: the second is gone and lands in the errors list.
+    auto again = std::make_shared<fileInfoCell>(*remote);
+    dropbox->queueEntry(dropbox.get(), fileListBase::kActDelete, remote, QString());
+    dropbox->queueEntry(dropbox.get(), fileListBase::kActDelete, again, QString());
+    ASSERT_TRUE(runQueue(*dropbox));
+    EXPECT_FALSE(QFile::exists(fake.root() + QStringLiteral("/a 1.txt")));
+    ASSERT_EQ(dropbox->errorFiles.size(), 1);
+    EXPECT_EQ(dropbox->errorFiles[0], again);
+    EXPECT_FALSE(again->actResultString.isEmpty());
+}
+
+TEST_F(DropboxServiceTest, ARefusedDownloadNameFailsInTheWaitingListsRun)
+{
+    ASSERT_TRUE(startFake());
+    auto dropbox = browser();
+    auto remote = std::make_shared<fileInfoCell>();
+    remote->initWithServer(QStringLiteral("dropbox"), QStringLiteral("/a.txt"));
+    remote->fullName = QStringLiteral("../a.txt");
+    const QString local = home.path() + QStringLiteral("/Documents/in");
+    QDir().mkpath(local);
+    StorageList downloads(local);
+    downloads.queueEntry(dropbox.get(), fileListBase::kActDownload, remote, local);
+    ASSERT_TRUE(runQueue(downloads));
+    ASSERT_EQ(downloads.errorFiles.size(), 1);
+    EXPECT_TRUE(dropbox->errorFiles.isEmpty());
+    EXPECT_TRUE(dropbox->saveFileAct.isEmpty());
+    EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/Documents/a.txt")));
 }
 
 TEST_F(DropboxServiceTest, A200MegabyteFileGoesUpThroughAnUploadSession)
@@ -145,12 +171,11 @@ TEST_F(DropboxServiceTest, A200MegabyteFileGoesUpThroughAnUploadSession)
         file.write("tail");
     }
     auto dropbox = browser();
-    QSignalSpy done(dropbox.get(), &fileServerCloud::transferFinished);
     auto local = std::make_shared<fileInfoCell>();
     local->initWithPath(big);
-    dropbox->user_upload(local, QStringLiteral("/"), QString());
-    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }, 120000));
-    EXPECT_TRUE(done[0][1].toBool());
+    dropbox->queueEntry(nullptr, fileListBase::kActUpload, local, QStringLiteral("/"));
+    ASSERT_TRUE(runQueue(*dropbox, 120000));
+    EXPECT_TRUE(dropbox->errorFiles.isEmpty());
     EXPECT_EQ(QFileInfo(fake.root() + QStringLiteral("/big.bin")).size(), qint64(200) * 1024 * 1024);
     EXPECT_EQ(fake.count(QStringLiteral("POST /2/files/upload_session/start")), 1);
     EXPECT_EQ(fake.count(QStringLiteral("POST /2/files/upload_session/append_v2")), 7);

@@ -101,3 +101,11 @@ bool waitFor(Condition condition, int milliseconds = 20000)
     }
     return true;
 }
+
+// Starts the list's queue and waits for the run's end and the listing that follows it.
+template <typename List>
+bool runQueue(List &list, int milliseconds = 20000)
+{
+    list.executeStart();
+    return waitFor([&] { return list.execute_t == 0 && list.list_t == 0; }, milliseconds);
+}

@@ -1,10 +1,12 @@
 // The Google Docs client: ClientLogin, the feeds by folder, exports, upload, delete, folders.
+#include "browser/StorageList.h"
 #include "catalog/fileInfoCell.h"
 #include "clients/FakeService.h"
 #include "clients/GDocumentsService.h"
 #include "clients/fileServergdoc.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -83,11 +85,12 @@ TEST_F(GDocsServiceTest, LogsInListsByFolderAndExportsASpreadsheetAfterTheSecond
     const auto sheet = gdoc->m_fileList.last()[0];
     EXPECT_EQ(fileServergdoc::makeICO(sheet), QStringLiteral("xsl.png"));
 
-    QSignalSpy done(gdoc.get(), &fileServerCloud::transferFinished);
     const QString local = home.path() + QStringLiteral("/Documents");
-    gdoc->user_download(sheet, local, QStringLiteral("download"));
-    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
-    EXPECT_TRUE(done[0][1].toBool());
+    QDir().mkpath(local);
+    StorageList downloads(local);
+    downloads.queueEntry(gdoc.get(), fileListBase::kActDownload, sheet, local);
+    ASSERT_TRUE(runQueue(downloads));
+    EXPECT_TRUE(downloads.errorFiles.isEmpty());
     QFile got(local + QStringLiteral("/Budget.xls"));
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), QByteArray("sheet bytes"));
@@ -101,22 +104,20 @@ TEST_F(GDocsServiceTest, UploadsWithSlugDeletesWithIfMatchAndMakesFolders)
     auto gdoc = browser();
     ASSERT_EQ(gdoc->user_list(), 1);
     gdoc->user_openFolder(gdoc->m_fileList[0][0]);
-    QSignalSpy done(gdoc.get(), &fileServerCloud::transferFinished);
     auto local = std::make_shared<fileInfoCell>();
     local->initWithPath(home.writeFile(QStringLiteral("Documents/report.txt"), "report"));
-    gdoc->user_upload(local, gdoc->getCurPath(), QString());
-    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
-    gdoc->user_upload(local, gdoc->getCurPath(), QString());
-    ASSERT_TRUE(waitFor([&] { return done.count() == 2; }));
-    EXPECT_TRUE(done[1][1].toBool());
+    gdoc->queueEntry(nullptr, fileListBase::kActUpload, local, gdoc->getCurPath());
+    gdoc->queueEntry(nullptr, fileListBase::kActUpload, local, gdoc->getCurPath());
+    ASSERT_TRUE(runQueue(*gdoc));
+    EXPECT_TRUE(gdoc->errorFiles.isEmpty());
     ASSERT_EQ(gdoc->user_list(), 1);
     // The same name twice: the service keeps both.
     EXPECT_EQ(names(*gdoc), (QStringList{"..", "Budget", "report", "report"}));
 
     const auto sheet = gdoc->m_fileList.last()[0];
-    gdoc->user_delete(sheet);
-    ASSERT_TRUE(waitFor([&] { return done.count() == 3; }));
-    EXPECT_TRUE(done[2][1].toBool());
+    gdoc->queueEntry(gdoc.get(), fileListBase::kActDelete, sheet, QString());
+    ASSERT_TRUE(runQueue(*gdoc));
+    EXPECT_TRUE(gdoc->errorFiles.isEmpty());
     EXPECT_EQ(fake.count(QStringLiteral("DELETE /feeds/default/private/full/spreadsheet:0Abc If-Match=*")), 1);
     EXPECT_EQ(fake.count(QStringLiteral("DELETE")), fake.count(QStringLiteral("DELETE /feeds/default/private/full/")));
 

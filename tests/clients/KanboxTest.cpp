@@ -3,12 +3,14 @@
 #include "catalog/fileInfo.h"
 #include "catalog/serverInfoCell.h"
 #include "clients/KanboxClient.h"
+#include "browser/StorageList.h"
 #include "clients/OAuthWebController.h"
 #include "clients/fileServerkanbox.h"
 #include "clients/FakeService.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -128,39 +130,38 @@ TEST_F(KanboxServiceTest, TransfersFoldersDeleteAndQuota)
     ASSERT_TRUE(startFake());
     fake.put(QStringLiteral("Docs/a&b.txt"), "hello kanbox");
     auto kanbox = browser();
-    QSignalSpy done(kanbox.get(), &fileServerCloud::transferFinished);
 
-    // Download into a local folder, "&" in the name.
+    // Pasted into a local folder: the local list's queue downloads, "&" in the name.
     auto remote = std::make_shared<fileInfoCell>();
     remote->initWithServer(QStringLiteral("kanbox"), QStringLiteral("/Docs/a&b.txt"));
     const QString local = home.path() + QStringLiteral("/Documents/in");
-    kanbox->user_download(remote, local, QStringLiteral("download"));
-    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
-    EXPECT_TRUE(done[0][1].toBool());
+    QDir().mkpath(local);
+    StorageList downloads(local);
+    downloads.queueEntry(kanbox.get(), fileListBase::kActDownload, remote, local);
+    ASSERT_TRUE(runQueue(downloads));
+    EXPECT_TRUE(downloads.errorFiles.isEmpty());
+    EXPECT_TRUE(kanbox->saveFileAct.isEmpty());
     QFile got(local + QStringLiteral("/a&b.txt"));
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), QByteArray("hello kanbox"));
 
-    // Upload twice: the second takes a free name.
+    // Uploaded twice in one run: the second takes a free name.
     const QString source = home.writeFile(QStringLiteral("Documents/up.txt"), "uploaded");
     auto upload = std::make_shared<fileInfoCell>();
     upload->initWithPath(source);
-    kanbox->user_upload(upload, QStringLiteral("/Docs/"), QString());
-    ASSERT_TRUE(waitFor([&] { return done.count() == 2; }));
-    kanbox->user_upload(upload, QStringLiteral("/Docs/"), QString());
-    ASSERT_TRUE(waitFor([&] { return done.count() == 3; }));
+    kanbox->queueEntry(&downloads, fileListBase::kActUpload, upload, QStringLiteral("/Docs/"));
+    kanbox->queueEntry(&downloads, fileListBase::kActUpload, upload, QStringLiteral("/Docs/"));
+    // Then a server-side copy and a delete.
+    kanbox->queueEntry(kanbox.get(), fileListBase::kActServerCopy, remote, QStringLiteral("/"));
+    kanbox->queueEntry(kanbox.get(), fileListBase::kActDelete, remote, QString());
+    ASSERT_TRUE(runQueue(*kanbox));
     EXPECT_TRUE(QFile::exists(fake.root() + QStringLiteral("/Docs/up.txt")));
     EXPECT_TRUE(QFile::exists(fake.root() + QStringLiteral("/Docs/up 1.txt")));
     EXPECT_TRUE(QFile::exists(source)); // a plain upload keeps the local file
-
-    // Server-side copy and delete.
-    kanbox->user_serverFileCopy(remote, QStringLiteral("/"));
-    ASSERT_TRUE(waitFor([&] { return done.count() == 4; }));
     EXPECT_TRUE(QFile::exists(fake.root() + QStringLiteral("/a&b.txt")));
-    kanbox->user_delete(remote);
-    ASSERT_TRUE(waitFor([&] { return done.count() == 5; }));
     EXPECT_FALSE(QFile::exists(fake.root() + QStringLiteral("/Docs/a&b.txt")));
-    EXPECT_TRUE(kanbox->cloudErrors.isEmpty());
+    EXPECT_TRUE(kanbox->errorFiles.isEmpty());
+    EXPECT_EQ(kanbox->executeCount, 0);
 
     // A folder, then the quota.
     kanbox->user_createFolder(QStringLiteral("新建"));
@@ -178,14 +179,17 @@ TEST_F(KanboxServiceTest, ACopyRefusedInItsBodyIsDoneAndListed)
     ASSERT_TRUE(startFake({QStringLiteral("--copy-status"), QStringLiteral("error_space_full")}));
     fake.put(QStringLiteral("a.txt"), "a");
     auto kanbox = browser();
-    QSignalSpy done(kanbox.get(), &fileServerCloud::transferFinished);
     auto remote = std::make_shared<fileInfoCell>();
     remote->initWithServer(QStringLiteral("kanbox"), QStringLiteral("/a.txt"));
-    kanbox->user_serverFileCopy(remote, QStringLiteral("/"));
-    ASSERT_TRUE(waitFor([&] { return done.count() == 1 && !kanbox->cloudErrors.isEmpty(); }));
-    EXPECT_TRUE(done[0][1].toBool()); // counted as done
-    ASSERT_EQ(kanbox->cloudErrors.size(), 1);
-    EXPECT_EQ(kanbox->cloudErrors[0]->actResultString, QStringLiteral("{\"status\":\"error_space_full\"}"));
+    auto other = std::make_shared<fileInfoCell>();
+    other->initWithServer(QStringLiteral("kanbox"), QStringLiteral("/a.txt"));
+    kanbox->queueEntry(kanbox.get(), fileListBase::kActServerCopy, remote, QStringLiteral("/"));
+    kanbox->queueEntry(kanbox.get(), fileListBase::kActServerCopy, other, QStringLiteral("/"));
+    // Counted as done by its status, so the run goes on to the second copy and ends.
+    ASSERT_TRUE(runQueue(*kanbox));
+    ASSERT_TRUE(waitFor([&] { return kanbox->errorFiles.size() == 2; }));
+    EXPECT_EQ(fake.count(QStringLiteral("COPY ")), 2);
+    EXPECT_EQ(kanbox->errorFiles[0]->actResultString, QStringLiteral("{\"status\":\"error_space_full\"}"));
 }
 
 TEST_F(KanboxServiceTest, TheRedirectsCodeAddsTheAccount)
