@@ -5,6 +5,7 @@
 #include "clients/KanboxClient.h"
 #include "browser/StorageList.h"
 #include "clients/OAuthWebController.h"
+#include "clients/fileServerdropbox.h"
 #include "clients/fileServerkanbox.h"
 #include "clients/FakeService.h"
 #include "support/TempHome.h"
@@ -190,6 +191,46 @@ TEST_F(KanboxServiceTest, ACopyRefusedInItsBodyIsDoneAndListed)
     ASSERT_TRUE(waitFor([&] { return kanbox->errorFiles.size() == 2; }));
     EXPECT_EQ(fake.count(QStringLiteral("COPY ")), 2);
     EXPECT_EQ(kanbox->errorFiles[0]->actResultString, QStringLiteral("{\"status\":\"error_space_full\"}"));
+}
+
+// A paste from one account into another: a download into the target's temporary folder, then
+// its upload, for each item; the temporary copies go once sent.
+TEST_F(KanboxServiceTest, APasteIntoDropboxRunsDownloadUploadPairsAndDropsTheCopies)
+{
+    ASSERT_TRUE(startFake());
+    fake.put(QStringLiteral("Docs/one.txt"), "one");
+    fake.put(QStringLiteral("Docs/two.txt"), "two two");
+    FakeService dropboxFake{QStringLiteral("fake_dropbox.py")};
+    ASSERT_TRUE(dropboxFake.start({QStringLiteral("--token"), QStringLiteral("T1")}));
+    qputenv("MARLOW_DROPBOX_API_HOST", dropboxFake.url().toLatin1());
+    qputenv("MARLOW_DROPBOX_CONTENT_HOST", dropboxFake.url().toLatin1());
+    auto kanbox = browser();
+    fileServerdropbox dropbox;
+    dropbox.m_password = QStringLiteral("T1");
+    const QString temp = home.path() + QStringLiteral("/tmp/server_1/");
+    dropbox.setDefaultPath(temp);
+
+    for (const char *name : {"one.txt", "two.txt"}) {
+        auto item = std::make_shared<fileInfoCell>();
+        item->initWithServer(QStringLiteral("kanbox"), QStringLiteral("/Docs/") + QString::fromLatin1(name));
+        dropbox.queueEntry(kanbox.get(), fileListBase::kActDownloadToWaitUpload, item, temp);
+        dropbox.queueEntry(nullptr, fileListBase::kActUploadLastAndDelete, nullptr, QStringLiteral("/"));
+    }
+    EXPECT_EQ(dropbox.executeCount, 4);
+    const bool ended = runQueue(dropbox);
+    qunsetenv("MARLOW_DROPBOX_API_HOST");
+    qunsetenv("MARLOW_DROPBOX_CONTENT_HOST");
+    ASSERT_TRUE(ended);
+
+    EXPECT_TRUE(dropbox.errorFiles.isEmpty());
+    EXPECT_TRUE(kanbox->errorFiles.isEmpty());
+    QFile one(dropboxFake.root() + QStringLiteral("/one.txt")), two(dropboxFake.root() + QStringLiteral("/two.txt"));
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly));
+    EXPECT_EQ(one.readAll(), QByteArray("one"));
+    EXPECT_EQ(two.readAll(), QByteArray("two two"));
+    EXPECT_TRUE(QDir(temp).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(dropbox.lastDownload.isEmpty());
+    EXPECT_TRUE(kanbox->saveFileAct.isEmpty() && dropbox.saveFileAct.isEmpty());
 }
 
 TEST_F(KanboxServiceTest, TheRedirectsCodeAddsTheAccount)
