@@ -194,7 +194,7 @@ TEST_F(KanboxServiceTest, ACopyRefusedInItsBodyIsDoneAndListed)
 }
 
 // A paste from one account into another: a download into the target's temporary folder, then
-// its upload, for each item; the temporary copies go once sent.
+// its upload, for each item; the temporary copies go once sent, and a failed half is listed once.
 TEST_F(KanboxServiceTest, APasteIntoDropboxRunsDownloadUploadPairsAndDropsTheCopies)
 {
     ASSERT_TRUE(startFake());
@@ -210,20 +210,25 @@ TEST_F(KanboxServiceTest, APasteIntoDropboxRunsDownloadUploadPairsAndDropsTheCop
     const QString temp = home.path() + QStringLiteral("/tmp/server_1/");
     dropbox.setDefaultPath(temp);
 
-    for (const char *name : {"one.txt", "two.txt"}) {
+    // "gone.txt" is not on the account: its download fails and its upload half has nothing to send.
+    for (const char *name : {"one.txt", "gone.txt", "two.txt"}) {
         auto item = std::make_shared<fileInfoCell>();
         item->initWithServer(QStringLiteral("kanbox"), QStringLiteral("/Docs/") + QString::fromLatin1(name));
         dropbox.queueEntry(kanbox.get(), fileListBase::kActDownloadToWaitUpload, item, temp);
         dropbox.queueEntry(nullptr, fileListBase::kActUploadLastAndDelete, nullptr, QStringLiteral("/"));
     }
-    EXPECT_EQ(dropbox.executeCount, 4);
+    EXPECT_EQ(dropbox.executeCount, 6);
     const bool ended = runQueue(dropbox);
     qunsetenv("MARLOW_DROPBOX_API_HOST");
     qunsetenv("MARLOW_DROPBOX_CONTENT_HOST");
     ASSERT_TRUE(ended);
 
-    EXPECT_TRUE(dropbox.errorFiles.isEmpty());
+    ASSERT_EQ(dropbox.errorFiles.size(), 1);
+    EXPECT_EQ(dropbox.errorFiles[0]->fullName, QStringLiteral("gone.txt"));
+    EXPECT_FALSE(dropbox.errorFiles[0]->actResultString.isEmpty());
     EXPECT_TRUE(kanbox->errorFiles.isEmpty());
+    EXPECT_EQ(dropbox.executeCount, 0);
+    EXPECT_FALSE(QFile::exists(dropboxFake.root() + QStringLiteral("/gone.txt")));
     QFile one(dropboxFake.root() + QStringLiteral("/one.txt")), two(dropboxFake.root() + QStringLiteral("/two.txt"));
     ASSERT_TRUE(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly));
     EXPECT_EQ(one.readAll(), QByteArray("one"));
