@@ -237,6 +237,22 @@ TEST_P(ServerQueueEach, AFolderAndAnEmptyFileLandInTheErrorsList)
     EXPECT_TRUE(banner->isVisible());
 }
 
+// The server cannot copy by itself: a paste within one account is a download-then-upload pair.
+TEST_P(ServerQueueEach, APasteIntoTheSameFolderMakesANumberedCopy)
+{
+    DavServer &server = dav(GetParam());
+    const QString folder = testFolder(server);
+    server.put(folder.mid(1) + QStringLiteral("twin.txt"), "twin");
+    fileServerwebdav *browser = browse(server, folder, 0);
+    copy(browser, {QStringLiteral("twin.txt")});
+    browser->onPaste();
+    EXPECT_EQ(browser->executeCount, 2);
+    waitIdle(browser);
+    EXPECT_TRUE(browser->errorFiles.isEmpty());
+    EXPECT_EQ(server.read(folder.mid(1) + QStringLiteral("twin 1.txt")), QByteArray("twin"));
+    EXPECT_EQ(server.read(folder.mid(1) + QStringLiteral("twin.txt")), QByteArray("twin"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerQueueEach, ::testing::Values(DavServer::Apache, DavServer::Rclone),
                          [](const auto &info) { return DavServer::kindName(info.param).toStdString(); });
 

@@ -15,6 +15,7 @@
 #include "platform/ui/Toolbar.h"
 #include "support/DavServer.h"
 #include "viewers/DlgTextEdit.h"
+#include "viewers/textReaderController.h"
 
 #include <QDir>
 #include <QImage>
@@ -246,5 +247,29 @@ TEST_F(ServerScreen, NewTextAndPicturesAreUploadedAndTheirTemporaryFilesRemoved)
     QStringList left = QDir(home.path() + QStringLiteral("/tmp")).entryList(QDir::Files);
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
     EXPECT_TRUE(QFile::exists(picture)) << "the picked original stays";
+}
+} // namespace
+
+namespace {
+// A tapped text file is fetched into local storage and opens in the reader; a video does nothing.
+TEST_F(ServerScreen, ATappedTextOpensInTheReaderAndAVideoDoesNothing)
+{
+    davServer->put(path(QStringLiteral("read me.txt")), "\xEF\xBB\xBFpages");
+    davServer->put(path(QStringLiteral("clip.mp4")), "not fetched");
+    open();
+    auto *nav = browser->navigationController();
+    tap(rowOf(QStringLiteral("clip.mp4")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav->topViewController(), browser);
+    EXPECT_FALSE(QFile::exists(fileServerBase::openFolder() + QStringLiteral("clip.mp4")));
+
+    tap(rowOf(QStringLiteral("read me.txt")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<textReaderController *>(nav->topViewController()); },
+                                kWaitMs));
+    QFile fetched(fileServerBase::openFolder() + QStringLiteral("read me.txt"));
+    ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fetched.readAll(), QByteArray("\xEF\xBB\xBFpages"));
+    EXPECT_TRUE(browser->errorFiles.isEmpty());
+    EXPECT_FALSE(browser->findChild<QWidget *>(fileListBase::kWaitView)->isVisible()) << "unlocked";
 }
 } // namespace
