@@ -31,6 +31,8 @@ const QString kPullText = QStringLiteral("Pull down to refresh...");
 const QString kReleaseText = QStringLiteral("Release to refresh...");
 const QString kParent = QStringLiteral("..");
 constexpr int kTopViewHeight = 40;
+const QColor kTopColor(226, 231, 237);
+const QColor kTopTextColor(80, 90, 105);
 constexpr double kFadeSeconds = 0.5;
 // A wheel has no release: a pause in its turning ends the pull.
 constexpr int kWheelPauseMs = 300;
@@ -44,7 +46,11 @@ void fileServerBase::viewDidLoad()
     m_topView = new Label(view());
     m_topView->setObjectName(kTopView);
     m_topView->setTextAlignment(Qt::AlignCenter);
-    m_topView->setTextColor(Qt::darkGray);
+    m_topView->setTextColor(kTopTextColor);
+    m_topView->setBackgroundColor(kTopColor);
+    QFont bold = m_topView->font();
+    bold.setBold(true);
+    m_topView->setFont(bold);
     m_topView->hide();
     // The rows take the mouse before the table does: the pull is watched on its way to them.
     qApp->installEventFilter(this);
