@@ -135,7 +135,8 @@ public:
 
     // --- selection ---
     QList<Item> getSelectedFiles() const;
-    int selectAFile(const Item &item, int select);
+    // 0 when the item may not be selected (the refusal sound plays for a tap).
+    virtual int selectAFile(const Item &item, int select);
     static QString getSameType(const QList<Item> &items);
     static QString getSameName(const QList<Item> &items);
     void selectCommand(const QString &identifier);

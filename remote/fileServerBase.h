@@ -91,6 +91,9 @@ public:
     // The row's detail button: a menu with Delete and Cancel.
     void accessoryButtonTappedForRowWithIndexPath(platform::TableView *table, const platform::IndexPath &path) override;
     void CVCuser_onMenu(const QString &identifier, const QVariant &data) override;
+    // Folders are selected only where the server deletes them.
+    int selectAFile(const Item &item, int select) override;
+    void toEditMode() override;
     // The list pulled y points past its top (y < 0) while the user holds it; release ends the pull.
     void pullMoved(double y);
     void pullReleased();

@@ -79,6 +79,21 @@ void fileServerBase::buildEditToolbar()
     setToolbar({m_deleteItem, BarButtonItem::withSystemItem(BarButtonItem::FlexibleSpace, {}), m_copyItem});
 }
 
+void fileServerBase::toEditMode()
+{
+    for (const Group &group : shownGroups())
+        for (const Item &item : group)
+            item->sel_t = 0;
+    fileListBase::toEditMode();
+}
+
+int fileServerBase::selectAFile(const Item &item, int select)
+{
+    if (select == 1 && item->type == fileInfoCell::kTypeFolder && canDeleteFolder == 0)
+        return 0;
+    return fileListBase::selectAFile(item, select);
+}
+
 // ---------------------------------------------------------------- rows and their menu
 
 void fileServerBase::setCell(TableViewCell *cell, const Item &item, const QString &groupTitle)

@@ -174,6 +174,24 @@ TEST_F(ServerScreen, EditModeOffersDeleteAndCopyOnly)
     EXPECT_TRUE(browser->getSelectedFiles().isEmpty());
 }
 
+// A server that cannot delete folders does not let them be selected; ".." never is.
+TEST_F(ServerScreen, FoldersAreSelectableOnlyWhereTheServerDeletesThem)
+{
+    davServer->mkdir(path(QStringLiteral("Kept")));
+    davServer->put(path(QStringLiteral("f.txt")), "f");
+    open();
+    browser->canDeleteFolder = 0;
+    browser->toEditMode();
+    tap(rowOf(QStringLiteral("Kept")));
+    tap(rowOf(QStringLiteral("..")));
+    tap(rowOf(QStringLiteral("f.txt")));
+    ASSERT_EQ(browser->getSelectedFiles().size(), 1);
+    EXPECT_EQ(browser->getSelectedFiles()[0]->fullName, QStringLiteral("f.txt"));
+    browser->canDeleteFolder = 1;
+    tap(rowOf(QStringLiteral("Kept")));
+    EXPECT_EQ(browser->getSelectedFiles().size(), 2);
+}
+
 // A drag past 80 points lists again when released; a shorter one does not.
 TEST_F(ServerScreen, PullingPastTheTopListsAgain)
 {
