@@ -306,4 +306,31 @@ TEST_F(ServerQueue, AFailedDownloadHalfIsListedAndItsUploadDropped)
     EXPECT_EQ(to.read(target.mid(1) + QStringLiteral("stays.txt")), QByteArray("y"));
     EXPECT_EQ(targetBrowser->executeCount, 0);
 }
+// A refused upload half still removes its temporary copy and is listed with the client's text.
+TEST_F(ServerQueue, ARefusedUploadHalfRemovesItsTemporaryCopy)
+{
+    DavServer &from = dav(DavServer::Rclone);
+    DavServer &to = dav(DavServer::Apache);
+    const QString source = testFolder(from);
+    const QString target = testFolder(to);
+    from.put(source.mid(1) + QStringLiteral("refused.txt"), "r");
+    fileServerwebdav *sourceBrowser = browse(from, source, 1);
+    copy(sourceBrowser, {QStringLiteral("refused.txt")});
+    fileServerwebdav *targetBrowser = browse(to, target, 2);
+    // Apache's user may no longer write there (the test runs as root; Apache as its own user).
+    const QString locked = to.userFolder() + target;
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                                  | QFile::ReadOther | QFile::ExeOther));
+    targetBrowser->onPaste();
+    waitIdle(targetBrowser);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_EQ(targetBrowser->errorFiles.size(), 1);
+    EXPECT_EQ(targetBrowser->errorFiles[0]->fullName, QStringLiteral("refused.txt"));
+    EXPECT_EQ(targetBrowser->errorFiles[0]->actResultString, QStringLiteral("Failed to upload data"));
+    EXPECT_FALSE(to.exists(target.mid(1) + QStringLiteral("refused.txt")));
+    QStringList left = names(targetBrowser->m_tempPath);
+    left.removeAll(QStringLiteral("webdavtemp"));
+    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
 } // namespace
