@@ -107,8 +107,8 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->execute_t == 0 && list->list_t == 0; }, kWaitMs));
     }
-    // Selects the listed items of these names and puts them on the clipboard.
-    static void copy(fileListBase *list, const QStringList &names)
+    // Selects the listed items of these names and puts them on the clipboard (copied or cut).
+    static void copy(fileListBase *list, const QStringList &names, bool cut = false)
     {
         int found = 0;
         for (const auto &group : list->shownGroups())
@@ -118,7 +118,10 @@ protected:
                     ++found;
                 }
         ASSERT_EQ(found, names.size());
-        list->onCopy();
+        if (cut)
+            list->onCut();
+        else
+            list->onCopy();
     }
     static QStringList names(const QString &folder)
     {
@@ -136,7 +139,8 @@ class ServerQueueEach : public ServerQueue, public ::testing::WithParamInterface
 {
 };
 
-// Names are taken without regard to case; the upload that lands on one is numbered.
+// Names are taken without regard to case; the upload that lands on one is numbered. A cut
+// uploads copies.
 TEST_P(ServerQueueEach, AnUploadOntoATakenNameIsNumbered)
 {
     DavServer &server = dav(GetParam());
@@ -148,17 +152,19 @@ TEST_P(ServerQueueEach, AnUploadOntoATakenNameIsNumbered)
     home.writeFile(QStringLiteral("Documents/up/Thumbs.db"), "x");
     local->listStart();
     waitIdle(local);
-    copy(local, {QStringLiteral("a.txt"), QStringLiteral("Thumbs.db")});
+    copy(local, {QStringLiteral("a.txt"), QStringLiteral("Thumbs.db")}, true);
 
     fileServerwebdav *browser = browse(server, folder, 0);
     browser->onPaste();
+    EXPECT_EQ(fileListBase::clipboardList(), nullptr) << "a cut is emptied at once";
+    EXPECT_TRUE(local->m_copyList.isEmpty());
     waitIdle(browser);
     EXPECT_TRUE(browser->errorFiles.isEmpty());
     EXPECT_EQ(server.read(name + QStringLiteral("A.TXT")), QByteArray("old"));
     EXPECT_EQ(server.read(name + QStringLiteral("a 1.txt")), QByteArray("new bytes"));
     EXPECT_TRUE(server.exists(name + QStringLiteral("_Thumbs.db")));
     EXPECT_TRUE(browser->lastUpload.isEmpty()) << "forgotten when the run ends";
-    EXPECT_TRUE(QFile::exists(home.documents() + QStringLiteral("/up/a.txt"))) << "a copy leaves the local file";
+    EXPECT_TRUE(QFile::exists(home.documents() + QStringLiteral("/up/a.txt"))) << "a cut pasted on a server leaves the local file";
 }
 
 TEST_P(ServerQueueEach, ServerFilesPastedIntoALocalFolderAreDownloaded)
