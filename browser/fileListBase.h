@@ -135,7 +135,8 @@ public:
 
     // --- selection ---
     QList<Item> getSelectedFiles() const;
-    int selectAFile(const Item &item, int select);
+    // 0 when the item may not be selected (the refusal sound plays for a tap).
+    virtual int selectAFile(const Item &item, int select);
     static QString getSameType(const QList<Item> &items);
     static QString getSameName(const QList<Item> &items);
     void selectCommand(const QString &identifier);
@@ -228,7 +229,7 @@ public:
     // Unpacks an archive of this folder into a new folder named after it.
     void unzipFile(const Item &archive);
     // Stores picked pictures as JPEG and movies as ".mov" in the current folder.
-    void imagePickerController(const QStringList &picked);
+    virtual void imagePickerController(const QStringList &picked);
 
     // --- transfer queue ---
     // One piece of work: the list that supplies the item ("con", absent for the upload half of
@@ -334,14 +335,15 @@ protected:
     // The selection marks of the cells on screen, without building them again.
     void refreshMarks();
     Item itemAt(int group, int row) const;
+    // The edit-mode toolbar; a server offers fewer operations.
+    virtual void buildEditToolbar();
+    void setToolbar(const QList<platform::BarButtonItem *> &items);
 
 private:
     void runListThread();
     void startListThread();
     void refuse();
     void buildNormalToolbar();
-    void buildEditToolbar();
-    void setToolbar(const QList<platform::BarButtonItem *> &items);
     void rebuildSelectBar();
     platform::TableViewCell *makeRowCell(const Item &item, const QString &groupTitle);
     platform::TableViewCell *makeGridCell(int section, int row);

@@ -476,7 +476,8 @@ void fileListBase::finishDownload(const Item &item, const QString &localPath, bo
         auto opened = std::make_shared<fileInfoCell>();
         opened->initWithPath(localPath);
         opened->makeCache();
-        openFile(opened);
+        // The list's own viewers: a server browser's openFile would fetch the file again.
+        fileListBase::openFile(opened);
         UIUnlock();
         return;
     }

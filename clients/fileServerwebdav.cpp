@@ -212,48 +212,71 @@ void fileServerwebdav::makeDirFailed(const QString &error)
 
 // ---------------------------------------------------------------- transfers
 
-void fileServerwebdav::rememberAct(const QString &act, const QString &path)
-{
-    m_acts.append({path, act});
-}
-
-QString fileServerwebdav::takeAct(const QString &path)
-{
-    for (qsizetype i = 0; i < m_acts.size(); ++i)
-        if (m_acts[i].first == path)
-            return m_acts.takeAt(i).second;
-    return QStringLiteral("");
-}
-
 QString fileServerwebdav::user_download(const Item &item, const QString &folder, const QString &act)
 {
     QDir().mkpath(folder);
     fileInfoCell local;
-    QString target = local.getFilename(QDir(folder).filePath(item->fullName));
+    const QString target = local.getFilename(inFolder(folder, item->fullName));
+    if (!act.isEmpty())
+        saveAct(act, target);
     // The name came from the server: whatever it holds, the file stays in the folder.
     if (QFileInfo(target).absolutePath() != QDir(folder).absolutePath()) {
         systemLog(kOutsideFolder.arg(target, folder));
         downloadFileFailed(item, target, localizedString(WebDAV::kDownloadFailed));
         return QString();
     }
-    if (!act.isEmpty())
-        rememberAct(act, target);
     client()->downloadFile(item, target);
     return QString();
 }
 
 void fileServerwebdav::downloadFileSuccess(const Item &item, const QString &localPath)
 {
-    (void)item;
-    const QString act = takeAct(localPath);
-    if (act == kDownloadAndOpen)
-        downloadedToOpen(localPath);
+    downloadFileOk(item, localPath);
 }
 
 void fileServerwebdav::downloadFileFailed(const Item &item, const QString &dest, const QString &error)
 {
-    (void)item;
-    const QString act = takeAct(dest);
-    if (act == kDownloadAndOpen)
-        downloadToOpenFailed(error);
+    systemLog(QStringLiteral("fileServerwebdav: download of %1 failed: %2").arg(item->fullPath, error));
+    item->actResultString = error;
+    for (const auto &pending : std::as_const(saveFileAct))
+        if (pending.first == dest && pending.second == kDownloadAndOpen)
+            downloadToOpenFailed(error);
+    downloadFileError(item, dest);
+}
+
+void fileServerwebdav::user_upload(const Item &item, const QString &folder, const QString &act)
+{
+    if (!act.isEmpty())
+        saveAct(act, item->fullPath);
+    client()->uploadFile(item, user_getFilename(inFolder(folder, item->fullName)));
+}
+
+void fileServerwebdav::uploadFileSuccess(const Item &local, const Item &created)
+{
+    uploadFileOk(local, created ? created->fullPath : QString());
+}
+
+void fileServerwebdav::uploadFileFailed(const Item &local, const QString &error)
+{
+    systemLog(QStringLiteral("fileServerwebdav: upload of %1 failed: %2").arg(local->fullPath, error));
+    local->actResultString = error;
+    uploadFileError(local);
+}
+
+int fileServerwebdav::user_delete(const Item &item)
+{
+    client()->deleteFile(item);
+    return 1;
+}
+
+void fileServerwebdav::deleteFileSuccess(const Item &item)
+{
+    deleteFileOk(item);
+}
+
+void fileServerwebdav::deleteFileFailed(const Item &item, const QString &error)
+{
+    systemLog(QStringLiteral("fileServerwebdav: delete of %1 failed: %2").arg(item->fullPath, error));
+    item->actResultString = error;
+    deleteFileError(item);
 }

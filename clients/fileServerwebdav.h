@@ -36,6 +36,9 @@ public:
     void user_createFolder(const QString &name) override;
     // Downloads into the folder under a free local name; the act says what follows. Returns "" at once.
     QString user_download(const Item &item, const QString &folder, const QString &act) override;
+    // Uploads under a free server name in the folder; the act says what follows.
+    void user_upload(const Item &item, const QString &folder, const QString &act) override;
+    int user_delete(const Item &item) override;
     void onAddFolder() override;
     void CVCuser_onGetStr(const QString &identifier, const QString &str, const QVariant &data) override;
 
@@ -48,6 +51,10 @@ public:
     void makeDirFailed(const QString &error) override;
     void downloadFileSuccess(const Item &item, const QString &localPath) override;
     void downloadFileFailed(const Item &item, const QString &dest, const QString &error) override;
+    void uploadFileSuccess(const Item &local, const Item &created) override;
+    void uploadFileFailed(const Item &local, const QString &error) override;
+    void deleteFileSuccess(const Item &item) override;
+    void deleteFileFailed(const Item &item, const QString &error) override;
 
     QString serverUrl() const { return m_url; }
 
@@ -57,12 +64,7 @@ protected:
 private:
     WebDAV *client();
     void startListing();
-    // Transfers in flight: the act of each, by its local path.
-    void rememberAct(const QString &act, const QString &path);
-    QString takeAct(const QString &path);
-
     QString m_url;
-    QList<QPair<QString, QString>> m_acts;
     // The list thread waits here for the main thread's listing.
     std::mutex m_listLock;
     std::condition_variable m_listDone;

@@ -1,24 +1,36 @@
 #include "remote/fileServerBase.h"
 
+#include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/Images.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "remote/fileServerBaseDelegate.h"
+#include "viewers/DlgTextEdit.h"
 
 #include <QDir>
+#include <QImageWriter>
 #include <QPointer>
+#include <QSaveFile>
 
 const QString fileServerBase::kFilterSymbol = QStringLiteral("/:*?\"<>|\\");
 const QString fileServerBase::kFilterName = QStringLiteral(
     ",con,com1,com2,com3,com4,com5,com6,com7,com8,com9,com0,prn,aux,nul,thumbs.db,lpt0,lpt1,lpt2,lpt3,lpt4,lpt5,"
     "lpt6,lpt7,lpt8,lpt9,clock$,");
 const QString fileServerBase::kDownloadAndOpen = QStringLiteral("downloadAndOpen");
+const QString fileServerBase::kPictureName = QStringLiteral("IMG");
+const QString fileServerBase::kMovieName = QStringLiteral("Video");
 
 namespace {
 const QString kSlash = QStringLiteral("/");
 const QString kRoot = QStringLiteral("/");
 const QString kParent = QStringLiteral("..");
+const QString kTmpJpg = QStringLiteral("%1/tmp/%2.jpg");
+const QString kTmpMov = QStringLiteral("%1/tmp/%2.mov");
+const char kJpegFormat[] = "jpg";
+constexpr int kJpegQuality = 60;
+const QString kPickedLog = QStringLiteral("fileServerBase: picked media not stored: %1");
 } // namespace
 
 fileServerBase::fileServerBase(QWidget *parent) : fileListBase(parent)
@@ -33,11 +45,6 @@ fileServerBase::~fileServerBase()
     // The login thread reports through a guarded pointer; its answer finds no browser.
     if (m_loginThread.joinable())
         m_loginThread.join();
-}
-
-void fileServerBase::viewDidLoad()
-{
-    fileListBase::viewDidLoad();
 }
 
 QList<fileServerBaseDelegate *> fileServerBase::serverListeners() const
@@ -196,18 +203,90 @@ int fileServerBase::openFile(const Item &item)
     return 1;
 }
 
-void fileServerBase::downloadedToOpen(const QString &localPath)
-{
-    auto local = std::make_shared<fileInfoCell>();
-    local->initWithPath(localPath);
-    local->getImage(); // the cached preview
-    UIUnlock();
-    fileListBase::openFile(local);
-}
-
 void fileServerBase::downloadToOpenFailed(const QString &error)
 {
-    UIUnlock();
     systemLog(QStringLiteral("fileServerBase: download to open failed: %1").arg(error));
     CVCShowMsg(QString(), error);
+}
+
+// ---------------------------------------------------------------- the queue's work
+
+void fileServerBase::onPaste()
+{
+    fileListBase *source = clipboardList();
+    if (!source || source->m_copyList.isEmpty())
+        return;
+    saveUploadFromList();
+    const QString here = getCurPath();
+    for (const Item &item : std::as_const(source->m_copyList)) {
+        if (source->server.isEmpty()) {
+            queueEntry(source, kActUpload, item, here);
+        } else if (source == this && canCopy == 1) {
+            queueEntry(source, kActServerCopy, item, here);
+        } else {
+            queueEntry(source, kActDownloadToWaitUpload, item, m_tempPath);
+            queueEntry(nullptr, kActUploadLastAndDelete, nullptr, here);
+        }
+    }
+    // A cut uploads copies: the local files stay, and the clipboard is emptied at once.
+    if (source->m_copyType == kCopyTypeMove) {
+        source->m_copyList.clear();
+        source->m_copyType = QStringLiteral("");
+        if (fileInfo *catalog = fileInfo::instance())
+            catalog->m_copyCon = nullptr;
+        updateButton();
+    }
+    executeStart();
+}
+
+void fileServerBase::executeAllOk()
+{
+    saveUploadsClear();
+    fileListBase::executeAllOk();
+}
+
+void fileServerBase::dlgTextEditDone(DlgTextEdit *editor)
+{
+    const QString written = editor->resultName;
+    if (written.isEmpty())
+        return;
+    saveUploadFromList();
+    auto item = std::make_shared<fileInfoCell>();
+    item->initWithPath(written);
+    executeUploadTempFile(item);
+}
+
+void fileServerBase::imagePickerController(const QStringList &picked)
+{
+    saveUploadFromList();
+    const QString home = Paths::home();
+    QDir().mkpath(home + QStringLiteral("/tmp"));
+    fileInfoCell names;
+    for (const QString &path : picked) {
+        const QString kind = fileInfoCell::typeFromName(path);
+        QString stored;
+        if (kind == fileInfoCell::kTypeImage) {
+            const QImage image = Images::readFile(path);
+            stored = names.getFilename(kTmpJpg.arg(home, kPictureName));
+            QSaveFile out(stored);
+            QImageWriter writer(&out, kJpegFormat);
+            writer.setQuality(kJpegQuality);
+            if (image.isNull() || !out.open(QIODevice::WriteOnly) || !writer.write(image) || !out.commit())
+                stored.clear();
+        } else if (kind == fileInfoCell::kTypeVideo) {
+            stored = names.getFilename(kTmpMov.arg(home, kMovieName));
+            fileInfoCell movie;
+            movie.fullPath = path;
+            if (!movie.copyTo(stored))
+                stored.clear();
+        }
+        if (stored.isEmpty()) {
+            systemLog(kPickedLog.arg(path));
+            continue;
+        }
+        auto item = std::make_shared<fileInfoCell>();
+        item->initWithPath(stored);
+        queueEntry(this, kActUploadTemp, item, getCurPath());
+    }
+    executeStart();
 }

@@ -4,6 +4,11 @@
 
 #include <QStringList>
 
+class QTimer;
+namespace platform {
+class Label;
+}
+
 #include <thread>
 
 class fileServerBaseDelegate;
@@ -51,7 +56,7 @@ public:
     void loginError(const QString &error);
     void setDefaultPath(const QString &path);
     int testFile(const QString &serverPath) const;
-    void saveUpload(const QString &serverPath);
+    void saveUpload(const QString &serverPath) override;
     void saveUploadFromList();
     void saveUploadsClear();
     QStringList user_getAllImages(const QString &folder, const QString &frist) const;
@@ -61,18 +66,56 @@ public:
     void user_openFolder(const Item &item) override;
     void user_parentFolder(const Item &item) override;
     int openFile(const Item &item) override;
-    // A fetched file (act "downloadAndOpen") opens in its viewer and the screen unlocks.
-    void downloadedToOpen(const QString &localPath);
+    // A tapped file that could not be fetched: said at once, not only in the errors list.
     void downloadToOpenFailed(const QString &error);
 
     QList<fileServerBaseDelegate *> serverListeners() const;
+
+    // --- the queue's work on a server ---
+    // Local items are uploaded; another list's server items come through the temporary folder;
+    // items of this very account are copied by the server when it can.
+    void onPaste() override;
+    // A run's end also forgets the names taken during it.
+    void executeAllOk() override;
+    // New text, photos and videos go up from the home's "tmp" folder and are deleted there.
+    void dlgTextEditDone(DlgTextEdit *editor) override;
+    void imagePickerController(const QStringList &picked) override;
+    // Base names of new pictures and movies.
+    static const QString kPictureName; // "IMG"
+    static const QString kMovieName;   // "Video"
+
+    // --- the screen ---
+    static const QString kDeleteAtRightButton; // the row menu's "Delete"
+    static const QString kTopView;             // the pull-to-refresh strip
+    static constexpr int kPullThreshold = 80;  // pulled this far past the top, a release lists again
+    // The row's detail button: a menu with Delete and Cancel.
+    void accessoryButtonTappedForRowWithIndexPath(platform::TableView *table, const platform::IndexPath &path) override;
+    void CVCuser_onMenu(const QString &identifier, const QVariant &data) override;
+    // Folders are selected only where the server deletes them.
+    int selectAFile(const Item &item, int select) override;
+    void toEditMode() override;
+    // The list pulled y points past its top (y < 0) while the user holds it; release ends the pull.
+    void pullMoved(double y);
+    void pullReleased();
+    bool refreshPending() const { return m_refreshPending; }
+    platform::Label *topView() const { return m_topView; }
 
 signals:
     void loginFinished(bool ok); // after the listeners heard, for tests
 
 protected:
     void viewDidLoad() override;
+    void buildEditToolbar() override;
+    void setCell(platform::TableViewCell *cell, const Item &item, const QString &groupTitle) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void clearCurrent();
     std::thread m_loginThread;
+    platform::Label *m_topView = nullptr;
+    bool m_refreshPending = false;
+    bool m_dragging = false;
+    double m_dragStart = 0;
+    double m_wheelPull = 0;
+    QTimer *m_wheelEnd = nullptr;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the Servers tab under Xvfb in both idioms: the login form,
-# the tab with an Apache WebDAV account, and that account's folder.
+# the tab with an Apache WebDAV account, that account's folder, its pull-to-refresh note, a
+# row's menu and edit mode.
 #   tools/screenshots-servers.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)

@@ -1,11 +1,15 @@
-// The README's pictures of the Servers tab: the tab with an Apache account, the login form and
-// the account's folder, in the idiom of MARLOW_IDIOM, written to the folder given. Run under
-// Xvfb by tools/screenshots-servers.sh.
+// The README's pictures of the Servers tab: the tab with an Apache account, the login form, the
+// account's folder, its pull note, a row's menu and edit mode, in the idiom of MARLOW_IDIOM,
+// written to the folder given. Run under Xvfb by tools/screenshots-servers.sh.
 #include "catalog/fileInfo.h"
+#include "catalog/fileInfoCell.h"
 #include "clients/RegisterClients.h"
 #include "clients/fileServerwebdav.h"
 #include "platform/Paths.h"
+#include "platform/ui/ActionMenu.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Idiom.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -92,6 +96,35 @@ int main(int argc, char **argv)
         15000);
     QTest::qWait(800);
     window.grab().save(out + QStringLiteral("/servers-folder-") + idiom + QStringLiteral(".png"));
+
+    // The pull-to-refresh note, the row menu, and edit mode with a selection.
+    auto *browser = qobject_cast<fileServerwebdav *>(stack->topViewController());
+    if (!browser)
+        return 1;
+    browser->pullMoved(-100);
+    QTest::qWait(300);
+    window.grab().save(out + QStringLiteral("/servers-pull-") + idiom + QStringLiteral(".png"));
+    browser->pullMoved(0);
+    const auto &groups = browser->shownGroups();
+    for (int section = 0; section < groups.size(); ++section)
+        for (int row = 0; row < groups[section].size(); ++row)
+            if (groups[section][row]->fullName == QStringLiteral("Reading list.txt"))
+                browser->accessoryButtonTappedForRowWithIndexPath(browser->tableView(), IndexPath{section, row});
+    QTest::qWait(600);
+    window.grab().save(out + QStringLiteral("/servers-rowmenu-") + idiom + QStringLiteral(".png"));
+    for (Overlay *overlay : Overlay::overlaysOf(&window))
+        if (auto *menu = qobject_cast<ActionMenu *>(overlay))
+            menu->buttonAtIndex(menu->numberOfEntries() - 1)->click(); // Cancel
+    QTest::qWait(600);
+    browser->toEditMode();
+    for (const auto &group : browser->shownGroups())
+        for (const auto &item : group)
+            if (item->fullName.endsWith(QStringLiteral(".jpg")))
+                item->sel_t = 1;
+    browser->setListStyle(browser->listStyle);
+    browser->updateButton();
+    QTest::qWait(500);
+    window.grab().save(out + QStringLiteral("/servers-edit-") + idiom + QStringLiteral(".png"));
     fileInfo::setInstance(nullptr);
     return 0;
 }
