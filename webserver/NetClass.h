@@ -108,7 +108,7 @@ public:
     // --- fields ---
     int notify;
     NetConn connections[kConnTableSize];
-    int maxSocket;
+    std::atomic<int> maxSocket{0}; // written under tableMutex, read by the poll thread without it
     unsigned char busy;
     int logInfo;
     int logReceived;

@@ -44,7 +44,7 @@ TEST_F(HeadlessStartTest, StopAskedBeforeListeningEndsWithTheServerStopped)
     EXPECT_EQ(start.m_netOn, 0);
     EXPECT_EQ(start.m_ipString, QString(""));
     EXPECT_EQ(delegate.m_netStatus_t.load(), 0);
-    EXPECT_EQ(server.maxSocket, 0) << "every connection closed";
+    EXPECT_EQ(server.maxSocket.load(), 0) << "every connection closed";
     // Stopping the process is not the user switching Wi-Fi transfer off.
     EXPECT_EQ(delegate.database->getValue("wifistatus"), QString("on"));
 }
@@ -72,7 +72,7 @@ TEST_F(HeadlessStartTest, ServerListensThenStopsOnTheRunFlag)
 
     EXPECT_TRUE(address.startsWith("Http://127.0.0.1")) << qPrintable(address);
     EXPECT_EQ(start.m_netOn, 0);
-    EXPECT_EQ(server.maxSocket, 0);
+    EXPECT_EQ(server.maxSocket.load(), 0);
 }
 
 TEST_F(HeadlessStartTest, TransfersNotifyTheDelegateOnTheMainThread)

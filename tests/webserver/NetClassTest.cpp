@@ -164,7 +164,7 @@ TEST(NetClassLayer, PollStepAcceptsAndFillsTheRecord)
     ASSERT_EQ(server.startListen(0, "127.0.0.1"), 1);
     const int port = server.listenPort();
     ASSERT_GT(port, 0);
-    EXPECT_GT(server.maxSocket, 0);
+    EXPECT_GT(server.maxSocket.load(), 0);
     server.pollOnce();
     EXPECT_EQ(server.busy, 0);
     TestClient client(port);
@@ -178,7 +178,7 @@ TEST(NetClassLayer, PollStepAcceptsAndFillsTheRecord)
         EXPECT_STREQ(record.address, "127.0.0.1");
         EXPECT_EQ(record.port, port);
         EXPECT_EQ(record.pending, 0);
-        EXPECT_EQ(server.maxSocket, std::max(server.maxSocket, record.socket));
+        EXPECT_EQ(server.maxSocket.load(), std::max(server.maxSocket.load(), record.socket));
     }
     EXPECT_EQ(clients, 1);
     // The listening record keeps the start of its last line: the accept.
@@ -194,7 +194,7 @@ TEST(NetClassLayer, PollStepAcceptsAndFillsTheRecord)
     EXPECT_EQ(server.readUntil(9999, out, sizeof out - 1, "\n"), -1);
     EXPECT_EQ(server.readExact(9999, out, 1), 0);
     server.closeAll();
-    EXPECT_EQ(server.maxSocket, 0);
+    EXPECT_EQ(server.maxSocket.load(), 0);
 }
 
 TEST(NetClassLayer, AFullTableGivesUpItsLongestIdleClientForANewcomer)
@@ -300,7 +300,7 @@ TEST(NetClassLayer, StoppingIsNotHeldUpByAClientMidRequest)
     ASSERT_TRUE(server.waitBegun());
     runner.stop(); // would hang here for an hour if the read did not look at the run flag
     EXPECT_EQ(client.readAll(), "");
-    EXPECT_EQ(server.maxSocket, 0);
+    EXPECT_EQ(server.maxSocket.load(), 0);
 }
 
 TEST(NetClassLayer, UploadCountingReportsDoneWhenRecordIsFreed)

@@ -114,7 +114,7 @@ TEST(ServerThread, SkipsTakenPortsAndAnnouncesTheAddressLine)
     EXPECT_EQ(entries.front().msg, kMsgListening);
     EXPECT_EQ(entries.front().text, "Http://127.0.0.1:" + std::to_string(third));
     EXPECT_EQ(entries.back().msg, kMsgStopped);
-    EXPECT_EQ(server.maxSocket, 0);
+    EXPECT_EQ(server.maxSocket.load(), 0);
 }
 
 TEST(ServerThread, NoWifiPostsFifteenAndEnds)
@@ -128,7 +128,7 @@ TEST(ServerThread, NoWifiPostsFifteenAndEnds)
     options.wifiCheckIntervalMs = 1;
     { ThreadRun run(server, options); }
     EXPECT_EQ(messages.numbers(), std::vector<int>({kMsgNoNetwork}));
-    EXPECT_EQ(server.maxSocket, 0);
+    EXPECT_EQ(server.maxSocket.load(), 0);
 }
 
 TEST(ServerThread, NoFreePortPostsFifteen)
