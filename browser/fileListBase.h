@@ -220,6 +220,8 @@ public:
 
     // The list whose selection is on the clipboard (the catalog's m_copyCon), or null.
     static fileListBase *clipboardList();
+    // After a cut is pasted: the source list's clipboard and the catalog's pointer to it empty.
+    void emptyCutClipboard(fileListBase *source);
     void CVCuser_onMenu(const QString &identifier, const QVariant &data) override;
     // Deletes the selection (a local list at once, a server's through the queue).
     void deleteSelected();

@@ -127,14 +127,18 @@ void fileListBase::onPaste()
     const bool move = source->m_copyType == kCopyTypeMove;
     for (const Item &item : std::as_const(source->m_copyList))
         queueEntry(source, move ? kActMove : kActDownload, item, getCurPath());
-    if (move) {
-        source->m_copyList.clear();
-        source->m_copyType = QStringLiteral("");
-        if (fileInfo *catalog = fileInfo::instance())
-            catalog->m_copyCon = nullptr;
-        updateButton();
-    }
+    if (move)
+        emptyCutClipboard(source);
     executeStart();
+}
+
+void fileListBase::emptyCutClipboard(fileListBase *source)
+{
+    source->m_copyList.clear();
+    source->m_copyType = QStringLiteral("");
+    if (fileInfo *catalog = fileInfo::instance())
+        catalog->m_copyCon = nullptr;
+    updateButton();
 }
 
 // ---------------------------------------------------------------- delete

@@ -229,13 +229,8 @@ void fileServerBase::onPaste()
         }
     }
     // A cut uploads copies: the local files stay, and the clipboard is emptied at once.
-    if (source->m_copyType == kCopyTypeMove) {
-        source->m_copyList.clear();
-        source->m_copyType = QStringLiteral("");
-        if (fileInfo *catalog = fileInfo::instance())
-            catalog->m_copyCon = nullptr;
-        updateButton();
-    }
+    if (source->m_copyType == kCopyTypeMove)
+        emptyCutClipboard(source);
     executeStart();
 }
 

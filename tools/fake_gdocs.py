@@ -117,7 +117,7 @@ class GdocsHandler(common.Handler):
     def feed_xml(self, docs, title):
         me = self.base_url() + FULL
         head = ("<?xml version='1.0' encoding='UTF-8'?>"
-                "<feed xmlns='http://www.w3.org/2005/Atom' xmlns:openSearch='http://a9.com/-/spec/opensearch/1.1/' "
+                "<feed xmlns='http://www.w3.org/2005/Atom' "
                 "xmlns:docs='http://schemas.google.com/docs/2007' xmlns:gd='http://schemas.google.com/g/2005' "
                 "gd:etag='W/\"feed\"'><id>%s</id><updated>%s</updated><title>%s</title>"
                 "<link rel=%s type='application/atom+xml' href=%s/><link rel=%s type='application/atom+xml' href=%s/>"
