@@ -824,7 +824,7 @@ void fileInfoCell::getImageIndex(QList<QImage> &list, int count, double startTim
     case MediaDecoder::OpenResult::StreamInfoFailed:
         systemLog(kLogStreamInfoError);
         return;
-    case MediaDecoder::OpenResult::NoVideoStream:
+    case MediaDecoder::OpenResult::NoStream:
     case MediaDecoder::OpenResult::CodecFailed:
         return;
     }

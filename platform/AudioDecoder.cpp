@@ -30,18 +30,8 @@ AudioDecoder::OpenResult AudioDecoder::open(const QString &path)
     m_channels = 0;
     m_dropBefore = -1;
     m_error.clear();
-    switch (m_audio.open(path, AVMEDIA_TYPE_AUDIO)) {
-    case MediaStream::OpenResult::Ok:
-        break;
-    case MediaStream::OpenResult::OpenFailed:
-        return OpenResult::OpenFailed;
-    case MediaStream::OpenResult::StreamInfoFailed:
-        return OpenResult::StreamInfoFailed;
-    case MediaStream::OpenResult::NoStream:
-        return OpenResult::NoAudioStream;
-    case MediaStream::OpenResult::CodecFailed:
-        return OpenResult::CodecFailed;
-    }
+    if (const OpenResult result = m_audio.open(path, AVMEDIA_TYPE_AUDIO); result != OpenResult::Ok)
+        return result;
     if (m_audio.codec()->sample_rate <= 0)
         return OpenResult::CodecFailed;
     m_rate = m_audio.codec()->sample_rate;

@@ -14,7 +14,7 @@
 class AudioDecoder
 {
 public:
-    enum class OpenResult { Ok, OpenFailed, StreamInfoFailed, NoAudioStream, CodecFailed };
+    using OpenResult = MediaStream::OpenResult;
     enum class ReadResult { Samples, EndOfFile, Failed };
 
     AudioDecoder();

@@ -23,18 +23,8 @@ MediaDecoder::OpenResult MediaDecoder::open(const QString &path)
 {
     m_scaler.reset();
     m_previous.reset();
-    switch (m_video.open(path, AVMEDIA_TYPE_VIDEO)) {
-    case MediaStream::OpenResult::Ok:
-        break;
-    case MediaStream::OpenResult::OpenFailed:
-        return OpenResult::OpenFailed;
-    case MediaStream::OpenResult::StreamInfoFailed:
-        return OpenResult::StreamInfoFailed;
-    case MediaStream::OpenResult::NoStream:
-        return OpenResult::NoVideoStream;
-    case MediaStream::OpenResult::CodecFailed:
-        return OpenResult::CodecFailed;
-    }
+    if (const OpenResult result = m_video.open(path, AVMEDIA_TYPE_VIDEO); result != OpenResult::Ok)
+        return result;
     m_previous.reset(av_frame_alloc());
     return m_previous ? OpenResult::Ok : OpenResult::CodecFailed;
 }

@@ -11,7 +11,7 @@
 class MediaDecoder
 {
 public:
-    enum class OpenResult { Ok, OpenFailed, StreamInfoFailed, NoVideoStream, CodecFailed };
+    using OpenResult = MediaStream::OpenResult;
     enum class DecodeResult { Picture, EndOfFile, LimitReached, Failed };
 
     MediaDecoder();
