@@ -34,6 +34,12 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
     {
+        // Unknown schemes reach this page so the redirect can be caught; any other is refused
+        // here rather than handed to the desktop.
+        const QString scheme = url.scheme();
+        if (!url.toString().startsWith(KanboxClient::kRedirect) && scheme != QLatin1String("http") &&
+            scheme != QLatin1String("https") && scheme != QLatin1String("about") && scheme != QLatin1String("data"))
+            return false;
         return m_owner->shouldStartLoad(url);
     }
 
@@ -49,7 +55,12 @@ OAuthWebController::OAuthWebController(std::shared_ptr<serverInfoCell> record, Q
     navigationItem()->setTitle(kTitle);
 }
 
-OAuthWebController::~OAuthWebController() = default;
+OAuthWebController::~OAuthWebController()
+{
+    // The page goes before the profile it was made on.
+    if (m_web)
+        delete m_web->page();
+}
 
 void OAuthWebController::viewDidLoad()
 {
@@ -64,6 +75,9 @@ void OAuthWebController::viewDidLoad()
     m_web->setPage(new OAuthPage(profile, this));
     m_web->setGeometry(view()->rect());
     m_web->setZoomFactor(1.0);
+    // The redirect's scheme is no web scheme: the engine asks the page about it only when
+    // unknown schemes may be followed; the page then keeps it (see shouldStartLoad).
+    m_web->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     m_web->load(QUrl(KanboxClient::authorizationUrl()));
 }
 

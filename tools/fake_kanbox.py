@@ -100,6 +100,8 @@ class KanboxHandler(common.Handler):
         self.log.write("GET %s" % path)
         if path == "/0/auth":
             return self.auth_page(query)
+        if path == "/favicon.ico":  # asked for by the web view; not the service's
+            return self.send(404, "", "text/plain")
         if path == "/register/reg":
             return self.send(200, "<html><body><h1>Kanbox</h1><p>Register</p></body></html>", "text/html")
         if not self.authorized():
