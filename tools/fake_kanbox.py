@@ -36,6 +36,8 @@ def extra_arguments(parser):
     parser.add_argument("--quota", type=int, default=2147483648)
     parser.add_argument("--used", type=int, default=1073741824)
     parser.add_argument("--copy-status", default="ok", help="the status text of every copy answer")
+    parser.add_argument("--body-delay", type=float, default=0,
+                        help="seconds between the head and the body of copy and delete answers")
 
 
 def kanbox_json(value):
@@ -59,6 +61,17 @@ class KanboxHandler(common.Handler):
 
     def answer(self, status, value):
         self.send(status, kanbox_json(value), "application/json")
+
+    def answer_late(self, status, value):
+        """An answer whose body follows its head after --body-delay seconds."""
+        body = kanbox_json(value).encode("ascii")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.flush()
+        time.sleep(self.state.args.body_delay)
+        self.wfile.write(body)
 
     def authorized(self):
         header = self.headers.get("Authorization") or ""
@@ -222,12 +235,12 @@ class KanboxHandler(common.Handler):
         if local is None:
             return None
         if os.path.realpath(local) == os.path.realpath(self.server_root) or not os.path.exists(local):
-            return self.answer(200, {"status": "error_not_found"})
+            return self.answer_late(200, {"status": "error_not_found"})
         if os.path.isdir(local):
             shutil.rmtree(local)
         else:
             os.unlink(local)
-        return self.answer(200, {"status": "ok"})
+        return self.answer_late(200, {"status": "ok"})
 
     def download(self, path, query):
         local = self.local(path)
@@ -263,14 +276,14 @@ class KanboxHandler(common.Handler):
         target = common.inside(self.server_root, query.get("destination_path", ""))
         self.log.write("COPY %s -> %s" % (path, query.get("destination_path", "")))
         if target is None or not os.path.exists(source) or not os.path.isdir(os.path.dirname(target)):
-            return self.answer(200, {"status": "error_not_found"})
+            return self.answer_late(200, {"status": "error_not_found"})
         status = self.state.args.copy_status
         if status == "ok":
             if os.path.isdir(source):
                 shutil.copytree(source, target)
             else:
                 shutil.copyfile(source, target)
-        return self.answer(200, {"status": status})
+        return self.answer_late(200, {"status": status})
 
 
 def main():

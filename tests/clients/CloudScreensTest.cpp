@@ -7,6 +7,7 @@
 #include "clients/OAuthWebController.h"
 #include "clients/RegisterClients.h"
 #include "clients/fileServerkanbox.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -67,6 +68,24 @@ protected:
         window->makeKeyAndVisible();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return select;
+    }
+    // A Kanbox account as the authorization page leaves it, opened from the Servers tab.
+    fileServerkanbox *openKanbox()
+    {
+        serverInfoCell record;
+        record.server = QStringLiteral("kanbox");
+        record.username = QStringLiteral("bob@kanbox.test");
+        record.refreshToken = QStringLiteral("R1");
+        record.save();
+        showTab();
+        select->relist();
+        auto *browser = qobject_cast<fileServerkanbox *>(select->browserOf(*select->logined.value(0)));
+        if (!browser)
+            return nullptr;
+        QSignalSpy listed(browser, &fileListBase::listFinished);
+        select->openAccount(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed.count() >= 1 && browser->list_t == 0; }, kWaitMs));
+        return browser;
     }
     // Runs a script in the page and waits for its answer.
     static QVariant evaluate(QWebEnginePage *page, const QString &script)
@@ -146,5 +165,49 @@ TEST_F(CloudScreens, TheKanboxAuthorizationPageAddsTheAccountToTheServersTab)
     ASSERT_FALSE(browser->shownGroups().isEmpty());
     EXPECT_EQ(browser->shownGroups()[0][0]->fullName, QStringLiteral("hello.txt"));
     EXPECT_EQ(fake.count(QStringLiteral("REFUSED")), 0) << fake.requests().join(QLatin1Char('\n')).toStdString();
+}
+} // namespace
+
+namespace {
+// The service refuses a copy and a delete in the bodies of answers whose status is 200, and the
+// bodies come late: the run still ends with both in the errors list and the banner shown.
+TEST_F(CloudScreens, KanboxRefusalsInLateBodiesShowTheBannerAtTheEndOfTheirRun)
+{
+    FakeService fake{QStringLiteral("fake_kanbox.py")};
+    ASSERT_TRUE(startKanbox(fake, {QStringLiteral("--refresh-token"), QStringLiteral("R1"), QStringLiteral("--copy-status"),
+                                   QStringLiteral("error_space_full"), QStringLiteral("--body-delay"),
+                                   QStringLiteral("0.4")}));
+    fake.put(QStringLiteral("a.txt"), "a");
+    fileServerkanbox *kanbox = openKanbox();
+    ASSERT_NE(kanbox, nullptr);
+    auto copied = std::make_shared<fileInfoCell>();
+    copied->initWithServer(QStringLiteral("kanbox"), QStringLiteral("/a.txt"));
+    auto gone = std::make_shared<fileInfoCell>();
+    gone->initWithServer(QStringLiteral("kanbox"), QStringLiteral("/gone.txt"));
+    kanbox->queueEntry(kanbox, fileListBase::kActServerCopy, copied, QStringLiteral("/"));
+    kanbox->queueEntry(kanbox, fileListBase::kActDelete, gone, QString());
+
+    // What the listing that ends the run shows.
+    int listedErrors = -1;
+    bool bannerShown = false;
+    QString bannerText;
+    QObject::connect(kanbox, &fileListBase::listFinished, kanbox, [&] {
+        if (kanbox->execute_t || listedErrors >= 0)
+            return;
+        listedErrors = int(kanbox->errorFiles.size());
+        auto *banner = kanbox->findChild<QWidget *>(fileListBase::kErrorBanner);
+        bannerShown = banner && banner->isVisible();
+        if (auto *title = banner ? banner->findChild<Label *>(fileListBase::kErrorTitle) : nullptr)
+            bannerText = title->text();
+    });
+    kanbox->executeStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listedErrors >= 0; }, kWaitMs));
+    EXPECT_EQ(listedErrors, 2);
+    EXPECT_TRUE(bannerShown);
+    EXPECT_EQ(bannerText, QStringLiteral("2 files upload/delete failed."));
+    EXPECT_EQ(kanbox->executeCount, 0);
+    ASSERT_EQ(kanbox->errorFiles.size(), 2);
+    EXPECT_EQ(kanbox->errorFiles[0]->actResultString, QStringLiteral("{\"status\":\"error_space_full\"}"));
+    EXPECT_EQ(kanbox->errorFiles[1]->actResultString, QStringLiteral("{\"status\":\"error_not_found\"}"));
 }
 } // namespace
