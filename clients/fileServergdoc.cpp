@@ -56,8 +56,33 @@ int fileServergdoc::cloud_list()
     QList<Item> items;
     if (!m_documents->listToCell(items, folder))
         return 0;
+    {
+        // Uploads find their folder's entry here, whichever folder is shown when they start.
+        std::lock_guard<std::mutex> locked(m_foldersLock);
+        m_knownFolders.clear();
+        for (const GDocumentsService::Doc &doc : std::as_const(m_documents->folderList))
+            if (!doc->selfUrl.isEmpty())
+                m_knownFolders.insert(doc->selfUrl, doc);
+    }
     groupCloudItems(items);
     return 1;
+}
+
+GDocumentsService::Doc fileServergdoc::folderOf(const QString &path, bool *known)
+{
+    *known = true;
+    if (path.isEmpty() || path == kSlash)
+        return nullptr;
+    QString self = path;
+    if (self.endsWith(kSlash))
+        self.chop(1);
+    for (const GDocumentsService::Doc &doc : std::as_const(m_folders))
+        if (doc->selfUrl == self)
+            return doc;
+    std::lock_guard<std::mutex> locked(m_foldersLock);
+    const GDocumentsService::Doc found = m_knownFolders.value(self);
+    *known = bool(found);
+    return found;
 }
 
 void fileServergdoc::user_openFolder(const Item &item)
@@ -140,14 +165,20 @@ QString fileServergdoc::user_download(const Item &item, const QString &folder, c
 
 void fileServergdoc::user_upload(const Item &item, const QString &folder, const QString &act)
 {
-    (void)folder; // the current folder's entry says where
     if (!act.isEmpty())
         saveAct(act, item->fullPath);
-    const QString target = user_getFilename(getCurPath() + item->fullName);
+    const QString target = user_getFilename(folder + item->fullName);
     m_uploadTargets.insert(item->fullPath, target);
+    // The folder the queue names, not the one shown now: its entry gives the upload link.
+    bool known = false;
+    const GDocumentsService::Doc into = folderOf(folder, &known);
+    if (!known) {
+        uploadFileFailed(item, localizedString(GDocumentsService::kUploadFailed));
+        return;
+    }
     const QString mediaType = item->miniType.isEmpty() ? fileInfoCell::miniTypeFromExternsion(item->externsion)
                                                        : item->miniType;
-    m_documents->uploadFile(item, mediaType, m_folders.isEmpty() ? nullptr : m_folders.last(), item->filename);
+    m_documents->uploadFile(item, mediaType, into, item->filename);
 }
 
 void fileServergdoc::downloadFileSuccess(const Item &item, const QString &localPath)
