@@ -7,7 +7,13 @@
 #include "clients/OAuthWebController.h"
 #include "clients/RegisterClients.h"
 #include "clients/fileServerkanbox.h"
+#include "clients/fileServerdropbox.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Overlay.h"
+#include "platform/ui/TableViewCell.h"
+#include "remote/fileServerLogin.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -15,7 +21,9 @@
 #include "remote/fileServerSelect.h"
 #include "support/TempHome.h"
 
+#include <QBuffer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -69,23 +77,45 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return select;
     }
-    // A Kanbox account as the authorization page leaves it, opened from the Servers tab.
-    fileServerkanbox *openKanbox()
+    // A stored account opened from the Servers tab, once its first listing has ended.
+    fileServerBase *openAccount(const QString &kind, const QString &username, const QString &password,
+                                const QString &refreshToken = QString())
     {
         serverInfoCell record;
-        record.server = QStringLiteral("kanbox");
-        record.username = QStringLiteral("bob@kanbox.test");
-        record.refreshToken = QStringLiteral("R1");
+        record.server = kind;
+        record.username = username;
+        record.password = password;
+        record.refreshToken = refreshToken;
         record.save();
         showTab();
         select->relist();
-        auto *browser = qobject_cast<fileServerkanbox *>(select->browserOf(*select->logined.value(0)));
+        fileServerBase *browser = select->browserOf(*select->logined.value(0));
         if (!browser)
             return nullptr;
         QSignalSpy listed(browser, &fileListBase::listFinished);
         select->openAccount(0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return listed.count() >= 1 && browser->list_t == 0; }, kWaitMs));
         return browser;
+    }
+    // A Kanbox account as the authorization page leaves it.
+    fileServerkanbox *openKanbox()
+    {
+        return qobject_cast<fileServerkanbox *>(
+            openAccount(QStringLiteral("kanbox"), QStringLiteral("bob@kanbox.test"), QString(), QStringLiteral("R1")));
+    }
+    // The message shown over the window, if any.
+    MessageBox *message()
+    {
+        MessageBox *box = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                for (QWidget *overlay : Overlay::overlaysOf(window.get()))
+                    if ((box = qobject_cast<MessageBox *>(overlay)))
+                        return true;
+                return false;
+            },
+            kWaitMs);
+        return box;
     }
     // Runs a script in the page and waits for its answer.
     static QVariant evaluate(QWebEnginePage *page, const QString &script)
@@ -209,5 +239,118 @@ TEST_F(CloudScreens, KanboxRefusalsInLateBodiesShowTheBannerAtTheEndOfTheirRun)
     ASSERT_EQ(kanbox->errorFiles.size(), 2);
     EXPECT_EQ(kanbox->errorFiles[0]->actResultString, QStringLiteral("{\"status\":\"error_space_full\"}"));
     EXPECT_EQ(kanbox->errorFiles[1]->actResultString, QStringLiteral("{\"status\":\"error_not_found\"}"));
+}
+} // namespace
+
+namespace {
+// A picture row of a Kanbox folder shows the small picture the service made for it.
+TEST_F(CloudScreens, AKanboxPictureRowGetsItsThumbnailFromTheService)
+{
+    FakeService fake{QStringLiteral("fake_kanbox.py")};
+    ASSERT_TRUE(startKanbox(fake, {QStringLiteral("--refresh-token"), QStringLiteral("R1")}));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(20, 160, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    fake.put(QStringLiteral("Photos/sky.png"), png);
+    fake.put(QStringLiteral("Photos/notes.txt"), "not a picture");
+    fileServerkanbox *kanbox = openKanbox();
+    ASSERT_NE(kanbox, nullptr);
+    QSignalSpy listed(kanbox, &fileListBase::listFinished);
+    kanbox->user_openFolder(kanbox->shownGroups()[0][0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() >= 1 && kanbox->list_t == 0; }, kWaitMs));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kanbox->bufferImg.contains(QStringLiteral("/Photos/sky.png")); }, kWaitMs));
+    EXPECT_EQ(kanbox->bufferImg.value(QStringLiteral("/Photos/sky.png")).pixelColor(5, 5), QColor(20, 160, 220));
+    std::shared_ptr<fileInfoCell> sky;
+    for (const auto &group : kanbox->shownGroups())
+        for (const auto &item : group)
+            if (item->fullName == QStringLiteral("sky.png"))
+                sky = item;
+    ASSERT_TRUE(sky);
+    auto *row = qobject_cast<TableViewCell *>(sky->cell.data());
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->imageView()->image().isNull(); }, kWaitMs));
+    EXPECT_EQ(row->imageView()->image().pixelColor(5, 5), QColor(20, 160, 220));
+    EXPECT_EQ(fake.count(QStringLiteral("GET /0/thumbnail/Photos/sky.png")), 1);
+    EXPECT_EQ(fake.count(QStringLiteral("GET /0/thumbnail/Photos/notes.txt")), 0);
+    EXPECT_EQ(fake.count(QStringLiteral("REFUSED")), 0);
+}
+
+// A Dropbox token the service no longer takes brings the login screen over the browser; a
+// working one there lists the folder.
+TEST_F(CloudScreens, ARefusedDropboxTokenOpensTheLoginScreen)
+{
+    FakeService fake{QStringLiteral("fake_dropbox.py")};
+    ASSERT_TRUE(fake.start({QStringLiteral("--token"), QStringLiteral("T1")}));
+    qputenv("MARLOW_DROPBOX_API_HOST", fake.url().toLatin1());
+    qputenv("MARLOW_DROPBOX_CONTENT_HOST", fake.url().toLatin1());
+    fake.put(QStringLiteral("kept.txt"), "kept");
+    auto *dropbox = qobject_cast<fileServerdropbox *>(
+        openAccount(QStringLiteral("dropbox"), QStringLiteral("bob@dropbox.test"), QStringLiteral("revoked")));
+    qunsetenv("MARLOW_DROPBOX_API_HOST");
+    qunsetenv("MARLOW_DROPBOX_CONTENT_HOST");
+    ASSERT_NE(dropbox, nullptr);
+    fileServerLogin *login = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto *nav = qobject_cast<NavigationController *>(dropbox->modalViewController());
+            login = nav ? qobject_cast<fileServerLogin *>(nav->topViewController()) : nullptr;
+            return login && login->isVisible();
+        },
+        kWaitMs));
+    EXPECT_EQ(login->getValueByIdentifier(fileServerLogin::kUsername), QStringLiteral("bob@dropbox.test"));
+
+    qputenv("MARLOW_DROPBOX_API_HOST", fake.url().toLatin1());
+    qputenv("MARLOW_DROPBOX_CONTENT_HOST", fake.url().toLatin1());
+    QSignalSpy listed(dropbox, &fileListBase::listFinished);
+    login->setValueByIdentifier(fileServerLogin::kPassword, QStringLiteral("T1"));
+    login->onLogin();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listed.count() >= 1 && dropbox->list_t == 0 && !dropbox->shownGroups().isEmpty(); }, kWaitMs));
+    qunsetenv("MARLOW_DROPBOX_API_HOST");
+    qunsetenv("MARLOW_DROPBOX_CONTENT_HOST");
+    EXPECT_EQ(dropbox->shownGroups()[0][0]->fullName, QStringLiteral("kept.txt"));
+    EXPECT_EQ(dropbox->m_password, QStringLiteral("T1"));
+}
+
+// A service whose host does not answer: the folder says "Unable to connect.".
+TEST_F(CloudScreens, AnUnreachableServiceSaysUnableToConnect)
+{
+    int closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const QByteArray host = QByteArrayLiteral("http://127.0.0.1:") + QByteArray::number(closedPort);
+    for (const char *name : {"MARLOW_GDOCS_LOGIN_HOST", "MARLOW_GDOCS_DOCUMENTS_HOST", "MARLOW_GDOCS_SPREADSHEETS_HOST",
+                             "MARLOW_DROPBOX_API_HOST", "MARLOW_DROPBOX_CONTENT_HOST"})
+        qputenv(name, host);
+    struct Case {
+        const char *kind;
+        const char *user;
+    };
+    for (const Case &each : {Case{"gdoc", "bob@gmail.test"}, Case{"dropbox", "bob@dropbox.test"}}) {
+        SCOPED_TRACE(each.kind);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<std::shared_ptr<serverInfoCell>> stored;
+        catalog.serverList(stored);
+        for (const auto &record : stored)
+            catalog.serverRemove(*record);
+        fileServerBase *browser = openAccount(QString::fromLatin1(each.kind), QString::fromLatin1(each.user),
+                                              QStringLiteral("secret"));
+        ASSERT_NE(browser, nullptr);
+        MessageBox *box = message();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->message(), QStringLiteral("Unable to connect."));
+        EXPECT_TRUE(browser->shownGroups().isEmpty());
+    }
+    for (const char *name : {"MARLOW_GDOCS_LOGIN_HOST", "MARLOW_GDOCS_DOCUMENTS_HOST", "MARLOW_GDOCS_SPREADSHEETS_HOST",
+                             "MARLOW_DROPBOX_API_HOST", "MARLOW_DROPBOX_CONTENT_HOST"})
+        qunsetenv(name);
 }
 } // namespace
