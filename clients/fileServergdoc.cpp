@@ -1,10 +1,12 @@
 #include "clients/fileServergdoc.h"
 
+#include "browser/FileRowCell.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/Images.h"
 #include "platform/Localizer.h"
 #include "platform/MainThread.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QDir>
@@ -16,6 +18,8 @@ namespace {
 const QString kTitle = QStringLiteral("Google Docs");
 const QString kNewFolderTitle = QStringLiteral("New Folder");
 const QString kSlash = QStringLiteral("/");
+// The list's own preview of a row waits under this property.
+const char kThumbnailFor[] = "thumbnailFor";
 } // namespace
 
 fileServergdoc::fileServergdoc(QWidget *parent) : fileServerCloud(parent), m_documents(new GDocumentsService(this))
@@ -233,10 +237,16 @@ QString fileServergdoc::makeICO(const Item &item)
 void fileServergdoc::setCell(platform::TableViewCell *cell, const Item &item, const QString &groupTitle)
 {
     fileServerCloud::setCell(cell, item, groupTitle);
+    // The feed gives no sizes: none is shown rather than "0 bytes".
+    if (auto *row = qobject_cast<FileRowCell *>(cell))
+        row->sizeLabel()->setText(QString());
     const QString icon = makeICO(item);
     if (!icon.isEmpty()) {
         const QImage picture = Images::resourceImage(icon);
-        if (!picture.isNull())
+        if (!picture.isNull()) {
+            // The type's icon stays: no local preview replaces it.
+            cell->imageView()->setProperty(kThumbnailFor, QString());
             cell->imageView()->setImage(picture);
+        }
     }
 }

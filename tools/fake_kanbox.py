@@ -154,13 +154,22 @@ class KanboxHandler(common.Handler):
         if (query.get("response_type") != "code" or query.get("client_id") != args.client_id
                 or query.get("redirect_uri") != OOB):
             return self.send(400, "<html><body>invalid_request</body></html>", "text/html")
-        page = ("<html><head><meta charset='utf-8'><title>Kanbox</title></head><body>"
+        page = ("<!DOCTYPE html><html><head><meta charset='utf-8'>"
+                "<meta name='viewport' content='width=device-width, initial-scale=1'><title>Kanbox</title>"
+                "<style>body{margin:0;font-family:sans-serif;background:#eef2f7;color:#223}"
+                "main{max-width:420px;margin:0 auto;padding:28px 20px}"
+                "h1{margin:0 0 6px;font-size:26px;color:#1d6fb8}p{margin:0 0 18px;font-size:15px;color:#556}"
+                "input{display:block;box-sizing:border-box;width:100%%;margin:0 0 12px;padding:11px;font-size:16px;"
+                "border:1px solid #b8c4d2;border-radius:6px;background:#fff}"
+                "button{width:100%%;padding:12px;font-size:17px;color:#fff;background:#1d6fb8;border:0;"
+                "border-radius:6px}</style></head><body><main>"
+                "<h1>Kanbox</h1><p>Sign in to let this application use the files of your account.</p>"
                 "<form method='post' action='/0/auth'>"
                 "<input type='hidden' name='client_id' value='%s'>"
-                "<p><input id='email' name='email' placeholder='E-mail'></p>"
-                "<p><input id='password' name='password' type='password' placeholder='Password'></p>"
-                "<p><button id='approve' type='submit'>Authorize</button></p>"
-                "</form></body></html>") % html.escape(args.client_id)
+                "<input id='email' name='email' type='email' placeholder='E-mail'>"
+                "<input id='password' name='password' type='password' placeholder='Password'>"
+                "<button id='approve' type='submit'>Authorize</button>"
+                "</form></main></body></html>") % html.escape(args.client_id)
         return self.send(200, page, "text/html; charset=utf-8")
 
     def approve(self):

@@ -8,6 +8,8 @@
 #include "clients/RegisterClients.h"
 #include "clients/fileServerkanbox.h"
 #include "clients/fileServerdropbox.h"
+#include "browser/FileRowCell.h"
+#include "platform/Images.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MessageBox.h"
@@ -352,5 +354,46 @@ TEST_F(CloudScreens, AnUnreachableServiceSaysUnableToConnect)
     for (const char *name : {"MARLOW_GDOCS_LOGIN_HOST", "MARLOW_GDOCS_DOCUMENTS_HOST", "MARLOW_GDOCS_SPREADSHEETS_HOST",
                              "MARLOW_DROPBOX_API_HOST", "MARLOW_DROPBOX_CONTENT_HOST"})
         qunsetenv(name);
+}
+} // namespace
+
+namespace {
+// A Google Docs folder as a person sees it: ".." as the way back without a date, a drawing with
+// its type's icon (no preview takes its place), and no "0 bytes" for documents without sizes.
+TEST_F(CloudScreens, AGoogleDocsFolderShowsTypeIconsAndTheWayBack)
+{
+    FakeService fake{QStringLiteral("fake_gdocs.py")};
+    QFile seed(fake.dir() + QStringLiteral("/seed.json"));
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write(R"([{"id":"f1","type":"folder","title":"Work"},
+                   {"id":"g1","type":"drawing","title":"Floor plan","parent":"f1","content":"png"},
+                   {"id":"d1","type":"document","title":"Notes","parent":"f1"}])");
+    seed.close();
+    ASSERT_TRUE(fake.start({QStringLiteral("--seed"), seed.fileName()}));
+    for (const char *name : {"MARLOW_GDOCS_LOGIN_HOST", "MARLOW_GDOCS_DOCUMENTS_HOST", "MARLOW_GDOCS_SPREADSHEETS_HOST"})
+        qputenv(name, fake.url().toLatin1());
+    fileServerBase *gdoc = openAccount(QStringLiteral("gdoc"), QStringLiteral("bob@gmail.test"), QStringLiteral("secret"));
+    ASSERT_NE(gdoc, nullptr);
+    ASSERT_FALSE(gdoc->shownGroups().isEmpty());
+    QSignalSpy listed(gdoc, &fileListBase::listFinished);
+    gdoc->user_openFolder(gdoc->shownGroups()[0][0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() >= 1 && gdoc->list_t == 0; }, kWaitMs));
+    QTest::qWait(300); // previews of the list's own would have arrived by now
+    for (const char *name : {"MARLOW_GDOCS_LOGIN_HOST", "MARLOW_GDOCS_DOCUMENTS_HOST", "MARLOW_GDOCS_SPREADSHEETS_HOST"})
+        qunsetenv(name);
+
+    QHash<QString, FileRowCell *> rows;
+    for (const auto &group : gdoc->shownGroups())
+        for (const auto &item : group)
+            rows.insert(item->fullName, qobject_cast<FileRowCell *>(item->cell.data()));
+    ASSERT_EQ(rows.keys().size(), 3);
+    for (FileRowCell *row : rows)
+        ASSERT_NE(row, nullptr);
+    EXPECT_EQ(rows[QStringLiteral("..")]->imageView()->image(), Images::resourceImage(QStringLiteral("folderBack.png")));
+    EXPECT_TRUE(rows[QStringLiteral("..")]->detailTextLabel()->text().isEmpty());
+    EXPECT_EQ(rows[QStringLiteral("Floor plan")]->imageView()->image(), Images::resourceImage(QStringLiteral("png.png")));
+    EXPECT_EQ(rows[QStringLiteral("Notes")]->imageView()->image(), Images::resourceImage(QStringLiteral("doc.png")));
+    EXPECT_TRUE(rows[QStringLiteral("Notes")]->sizeLabel()->text().isEmpty());
+    EXPECT_FALSE(rows[QStringLiteral("Notes")]->detailTextLabel()->text().isEmpty()); // its date
 }
 } // namespace
