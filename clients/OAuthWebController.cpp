@@ -4,6 +4,7 @@
 #include "clients/KanboxClient.h"
 #include "clients/fileServerkanbox.h"
 #include "platform/Localizer.h"
+#include "platform/NetworkActivity.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/NavigationItem.h"
 #include "ui/CustomizeViewControllerDelegate.h"
@@ -57,6 +58,8 @@ OAuthWebController::OAuthWebController(std::shared_ptr<serverInfoCell> record, Q
 
 OAuthWebController::~OAuthWebController()
 {
+    if (m_web)
+        NetworkActivity::setVisible(false);
     // The page goes before the profile it was made on.
     if (m_web)
         delete m_web->page();
@@ -78,6 +81,8 @@ void OAuthWebController::viewDidLoad()
     // The redirect's scheme is no web scheme: the engine asks the page about it only when
     // unknown schemes may be followed; the page then keeps it (see shouldStartLoad).
     m_web->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+    connect(m_web, &QWebEngineView::loadStarted, this, [] { NetworkActivity::setVisible(true); });
+    connect(m_web, &QWebEngineView::loadFinished, this, [] { NetworkActivity::setVisible(false); });
     m_web->load(QUrl(KanboxClient::authorizationUrl()));
 }
 

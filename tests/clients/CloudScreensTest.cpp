@@ -24,6 +24,7 @@
 #include "support/TempHome.h"
 
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -37,6 +38,17 @@ using namespace platform;
 namespace {
 constexpr int kWaitMs = 20000;
 constexpr int kKanboxRow = 6; // in the add list
+
+// Records what the desktop was asked to open.
+class SchemeProbe : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { opened << url; }
+
+public:
+    QList<QUrl> opened;
+};
 
 class CloudScreens : public TempHomeTest
 {
@@ -109,7 +121,7 @@ protected:
     MessageBox *message()
     {
         MessageBox *box = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (QWidget *overlay : Overlay::overlaysOf(window.get()))
                     if ((box = qobject_cast<MessageBox *>(overlay)))
@@ -162,6 +174,14 @@ TEST_F(CloudScreens, TheKanboxAuthorizationPageAddsTheAccountToTheServersTab)
         [&] { return evaluate(web->page(), QStringLiteral("!!document.getElementById('approve')")).toBool(); },
         kWaitMs));
     EXPECT_EQ(fake.count(QStringLiteral("GET /0/auth")), 1);
+    // Another scheme than the redirect's is not handed to the desktop.
+    SchemeProbe probe;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &probe, "open");
+    evaluate(web->page(), QStringLiteral("location.href = 'mailto:someone@example.com'; 1"));
+    QTest::qWait(500);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    EXPECT_TRUE(probe.opened.isEmpty());
+    EXPECT_TRUE(evaluate(web->page(), QStringLiteral("!!document.getElementById('approve')")).toBool());
     evaluate(web->page(), QStringLiteral("document.getElementById('email').value = 'bob@kanbox.test';"
                                          "document.getElementById('password').value = 'secret';"
                                          "document.getElementById('approve').click(); 1"));
@@ -397,3 +417,5 @@ TEST_F(CloudScreens, AGoogleDocsFolderShowsTypeIconsAndTheWayBack)
     EXPECT_FALSE(rows[QStringLiteral("Notes")]->detailTextLabel()->text().isEmpty()); // its date
 }
 } // namespace
+
+#include "CloudScreensTest.moc"
