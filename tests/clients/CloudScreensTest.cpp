@@ -338,7 +338,8 @@ TEST_F(CloudScreens, ARefusedDropboxTokenOpensTheLoginScreen)
     EXPECT_EQ(dropbox->m_password, QStringLiteral("T1"));
 }
 
-// A service whose host does not answer: the folder says "Unable to connect.".
+// A service whose host does not answer: the Google Docs and Dropbox folders say "Unable to
+// connect."; a Kanbox listing that fails is an empty folder.
 TEST_F(CloudScreens, AnUnreachableServiceSaysUnableToConnect)
 {
     int closedPort = 0;
@@ -349,12 +350,19 @@ TEST_F(CloudScreens, AnUnreachableServiceSaysUnableToConnect)
     }
     const QByteArray host = QByteArrayLiteral("http://127.0.0.1:") + QByteArray::number(closedPort);
     for (const char *name : {"MARLOW_GDOCS_LOGIN_HOST", "MARLOW_GDOCS_DOCUMENTS_HOST", "MARLOW_GDOCS_SPREADSHEETS_HOST",
-                             "MARLOW_DROPBOX_API_HOST", "MARLOW_DROPBOX_CONTENT_HOST"})
+                             "MARLOW_DROPBOX_API_HOST", "MARLOW_DROPBOX_CONTENT_HOST", "MARLOW_KANBOX_AUTH_HOST",
+                             "MARLOW_KANBOX_API_HOST"})
         qputenv(name, host);
     struct Case {
         const char *kind;
         const char *user;
     };
+    // Kanbox shows an empty folder instead, without a message.
+    ASSERT_NE(openAccount(QStringLiteral("kanbox"), QStringLiteral("bob@kanbox.test"), QString(), QStringLiteral("R1")),
+              nullptr);
+    QTest::qWait(200);
+    for (QWidget *overlay : Overlay::overlaysOf(window.get()))
+        EXPECT_EQ(qobject_cast<MessageBox *>(overlay), nullptr);
     for (const Case &each : {Case{"gdoc", "bob@gmail.test"}, Case{"dropbox", "bob@dropbox.test"}}) {
         SCOPED_TRACE(each.kind);
         window.reset();
