@@ -324,6 +324,10 @@ TEST_F(CloudScreens, ARefusedDropboxTokenOpensTheLoginScreen)
         },
         kWaitMs));
     EXPECT_EQ(login->getValueByIdentifier(fileServerLogin::kUsername), QStringLiteral("bob@dropbox.test"));
+    // The login screen says why; no "Unable to connect." over it.
+    QTest::qWait(300);
+    for (QWidget *overlay : Overlay::overlaysOf(window.get()))
+        EXPECT_EQ(qobject_cast<MessageBox *>(overlay), nullptr);
 
     qputenv("MARLOW_DROPBOX_API_HOST", fake.url().toLatin1());
     qputenv("MARLOW_DROPBOX_CONTENT_HOST", fake.url().toLatin1());
