@@ -4,6 +4,7 @@
 #include "clients/KanboxClient.h"
 #include "clients/fileServerkanbox.h"
 #include "platform/Localizer.h"
+#include "platform/NetworkActivity.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/NavigationItem.h"
 #include "ui/CustomizeViewControllerDelegate.h"
@@ -34,6 +35,12 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
     {
+        // Unknown schemes reach this page so the redirect can be caught; any other is refused
+        // here rather than handed to the desktop.
+        const QString scheme = url.scheme();
+        if (!url.toString().startsWith(KanboxClient::kRedirect) && scheme != QLatin1String("http") &&
+            scheme != QLatin1String("https") && scheme != QLatin1String("about") && scheme != QLatin1String("data"))
+            return false;
         return m_owner->shouldStartLoad(url);
     }
 
@@ -49,7 +56,14 @@ OAuthWebController::OAuthWebController(std::shared_ptr<serverInfoCell> record, Q
     navigationItem()->setTitle(kTitle);
 }
 
-OAuthWebController::~OAuthWebController() = default;
+OAuthWebController::~OAuthWebController()
+{
+    if (m_web)
+        NetworkActivity::setVisible(false);
+    // The page goes before the profile it was made on.
+    if (m_web)
+        delete m_web->page();
+}
 
 void OAuthWebController::viewDidLoad()
 {
@@ -64,6 +78,11 @@ void OAuthWebController::viewDidLoad()
     m_web->setPage(new OAuthPage(profile, this));
     m_web->setGeometry(view()->rect());
     m_web->setZoomFactor(1.0);
+    // The redirect's scheme is no web scheme: the engine asks the page about it only when
+    // unknown schemes may be followed; the page then keeps it (see shouldStartLoad).
+    m_web->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+    connect(m_web, &QWebEngineView::loadStarted, this, [] { NetworkActivity::setVisible(true); });
+    connect(m_web, &QWebEngineView::loadFinished, this, [] { NetworkActivity::setVisible(false); });
     m_web->load(QUrl(KanboxClient::authorizationUrl()));
 }
 

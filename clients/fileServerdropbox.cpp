@@ -106,6 +106,8 @@ void fileServerdropbox::sessionDidReceiveAuthorizationFailure(DropboxSession *, 
     // A refused login is answered in its own dialog; other requests bring the login screen.
     if (client == restClient && !restClient->property("listing").toBool())
         return;
+    if (client == restClient)
+        m_listRefused = true;
     if (m_loginShown || !isVisible())
         return;
     m_loginShown = true;
@@ -127,11 +129,17 @@ void fileServerdropbox::sessionDidReceiveAuthorizationFailure(DropboxSession *, 
 
 int fileServerdropbox::cloud_list()
 {
+    m_listRefused = false;
     const bool ok = listOnMainThread([this] {
         restClient->accessToken = m_password;
         restClient->setProperty("listing", true);
         restClient->loadMetadata(getCurPath());
     });
+    // A refused token brings the login screen; "Unable to connect." over it would mislead.
+    if (!ok && m_listRefused.exchange(false)) {
+        groupCloudItems({});
+        return 1;
+    }
     if (!ok)
         return 0;
     groupCloudItems(m_listed);

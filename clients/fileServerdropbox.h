@@ -3,6 +3,8 @@
 #include "clients/DropboxClient.h"
 #include "clients/fileServerCloud.h"
 
+#include <atomic>
+
 // The browser of Dropbox accounts, on the client library stand-in: its operations for the hooks,
 // its callbacks for groups, login results and queue reports. The account's password is its
 // access token.
@@ -66,4 +68,5 @@ private:
     QList<Item> m_listed;
     QHash<DropboxRestClient *, Item> m_deletes;
     bool m_loginShown = false;
+    std::atomic<bool> m_listRefused{false}; // the listing's token was refused: the login screen says so
 };

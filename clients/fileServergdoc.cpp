@@ -1,10 +1,12 @@
 #include "clients/fileServergdoc.h"
 
+#include "browser/FileRowCell.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/Images.h"
 #include "platform/Localizer.h"
 #include "platform/MainThread.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QDir>
@@ -16,6 +18,8 @@ namespace {
 const QString kTitle = QStringLiteral("Google Docs");
 const QString kNewFolderTitle = QStringLiteral("New Folder");
 const QString kSlash = QStringLiteral("/");
+// The list's own preview of a row waits under this property.
+const char kThumbnailFor[] = "thumbnailFor";
 } // namespace
 
 fileServergdoc::fileServergdoc(QWidget *parent) : fileServerCloud(parent), m_documents(new GDocumentsService(this))
@@ -56,8 +60,33 @@ int fileServergdoc::cloud_list()
     QList<Item> items;
     if (!m_documents->listToCell(items, folder))
         return 0;
+    {
+        // Uploads find their folder's entry here, whichever folder is shown when they start.
+        std::lock_guard<std::mutex> locked(m_foldersLock);
+        m_knownFolders.clear();
+        for (const GDocumentsService::Doc &doc : std::as_const(m_documents->folderList))
+            if (!doc->selfUrl.isEmpty())
+                m_knownFolders.insert(doc->selfUrl, doc);
+    }
     groupCloudItems(items);
     return 1;
+}
+
+GDocumentsService::Doc fileServergdoc::folderOf(const QString &path, bool *known)
+{
+    *known = true;
+    if (path.isEmpty() || path == kSlash)
+        return nullptr;
+    QString self = path;
+    if (self.endsWith(kSlash))
+        self.chop(1);
+    for (const GDocumentsService::Doc &doc : std::as_const(m_folders))
+        if (doc->selfUrl == self)
+            return doc;
+    std::lock_guard<std::mutex> locked(m_foldersLock);
+    const GDocumentsService::Doc found = m_knownFolders.value(self);
+    *known = bool(found);
+    return found;
 }
 
 void fileServergdoc::user_openFolder(const Item &item)
@@ -140,14 +169,20 @@ QString fileServergdoc::user_download(const Item &item, const QString &folder, c
 
 void fileServergdoc::user_upload(const Item &item, const QString &folder, const QString &act)
 {
-    (void)folder; // the current folder's entry says where
     if (!act.isEmpty())
         saveAct(act, item->fullPath);
-    const QString target = user_getFilename(getCurPath() + item->fullName);
+    const QString target = user_getFilename(folder + item->fullName);
     m_uploadTargets.insert(item->fullPath, target);
+    // The folder the queue names, not the one shown now: its entry gives the upload link.
+    bool known = false;
+    const GDocumentsService::Doc into = folderOf(folder, &known);
+    if (!known) {
+        uploadFileFailed(item, localizedString(GDocumentsService::kUploadFailed));
+        return;
+    }
     const QString mediaType = item->miniType.isEmpty() ? fileInfoCell::miniTypeFromExternsion(item->externsion)
                                                        : item->miniType;
-    m_documents->uploadFile(item, mediaType, m_folders.isEmpty() ? nullptr : m_folders.last(), item->filename);
+    m_documents->uploadFile(item, mediaType, into, item->filename);
 }
 
 void fileServergdoc::downloadFileSuccess(const Item &item, const QString &localPath)
@@ -202,10 +237,16 @@ QString fileServergdoc::makeICO(const Item &item)
 void fileServergdoc::setCell(platform::TableViewCell *cell, const Item &item, const QString &groupTitle)
 {
     fileServerCloud::setCell(cell, item, groupTitle);
+    // The feed gives no sizes: none is shown rather than "0 bytes".
+    if (auto *row = qobject_cast<FileRowCell *>(cell))
+        row->sizeLabel()->setText(QString());
     const QString icon = makeICO(item);
     if (!icon.isEmpty()) {
         const QImage picture = Images::resourceImage(icon);
-        if (!picture.isNull())
+        if (!picture.isNull()) {
+            // The type's icon stays: no local preview replaces it.
+            cell->imageView()->setProperty(kThumbnailFor, QString());
             cell->imageView()->setImage(picture);
+        }
     }
 }

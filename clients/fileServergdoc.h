@@ -4,6 +4,7 @@
 #include "clients/WebDAVDelegate.h"
 #include "clients/fileServerCloud.h"
 
+#include <mutex>
 #include <thread>
 
 // The browser of Google Docs accounts: ClientLogin, the Documents List feeds by folder, export
@@ -51,6 +52,11 @@ protected:
     void setCell(platform::TableViewCell *cell, const Item &item, const QString &groupTitle) override;
 
 private:
+    // The folder entry of a folder path ("/" and "" are the root: null); null when unknown.
+    GDocumentsService::Doc folderOf(const QString &path, bool *known);
+
     std::thread m_folderThread;
     QHash<QString, QString> m_uploadTargets; // local path -> name sent
+    std::mutex m_foldersLock;
+    QHash<QString, GDocumentsService::Doc> m_knownFolders; // self URL -> entry, from the last listing
 };

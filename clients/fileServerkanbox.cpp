@@ -295,7 +295,11 @@ void fileServerkanbox::onHead(QNetworkReply *reply)
         return;
     m_judged.insert(reply, status == kHttpOk);
     const QString note = m_socketManager->getNoteByCon(reply);
-    if (note == KanboxClient::kUploadFile || note == KanboxClient::kServerCopy || note == KanboxClient::kDeleteFile)
+    // A copy or delete answered 200 is reported with its body: a refusal written there must be
+    // in the errors list before the run ends, so its last listing shows the banner.
+    const bool waitsForBody = status == kHttpOk && (note == KanboxClient::kServerCopy || note == KanboxClient::kDeleteFile);
+    if (!waitsForBody &&
+        (note == KanboxClient::kUploadFile || note == KanboxClient::kServerCopy || note == KanboxClient::kDeleteFile))
         report(reply, status == kHttpOk, kHttpStatus.arg(status));
 }
 
@@ -333,6 +337,12 @@ void fileServerkanbox::onFinished(QNetworkReply *reply)
         }
         return;
     }
+    if ((note == KanboxClient::kServerCopy || note == KanboxClient::kDeleteFile) && status == kHttpOk) {
+        // Counted as done by its status; a refusal in the body is listed all the same.
+        if (item && KanboxClient::statusOf(body) != kOk)
+            addError(item, body);
+        report(reply, true, QString());
+    }
     m_socketManager->removeByCon(reply);
     if (note == KanboxClient::kMakeDir) {
         UIUnlock();
@@ -341,10 +351,6 @@ void fileServerkanbox::onFinished(QNetworkReply *reply)
         if (KanboxClient::statusOf(body) != kOk)
             CVCShowMsg(QString(), localizedString(kCreateRefused));
         listStart();
-    } else if (note == KanboxClient::kServerCopy || note == KanboxClient::kDeleteFile) {
-        // Counted as done by its status; a refusal in the body is listed all the same.
-        if (status == kHttpOk && item && KanboxClient::statusOf(body) != kOk)
-            addError(item, body);
     } else if (note == KanboxClient::kDownloadFile && item) {
         QString error;
         if (status != kHttpOk || reply->error() != QNetworkReply::NoError)

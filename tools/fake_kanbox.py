@@ -36,6 +36,8 @@ def extra_arguments(parser):
     parser.add_argument("--quota", type=int, default=2147483648)
     parser.add_argument("--used", type=int, default=1073741824)
     parser.add_argument("--copy-status", default="ok", help="the status text of every copy answer")
+    parser.add_argument("--body-delay", type=float, default=0,
+                        help="seconds between the head and the body of copy and delete answers")
 
 
 def kanbox_json(value):
@@ -59,6 +61,17 @@ class KanboxHandler(common.Handler):
 
     def answer(self, status, value):
         self.send(status, kanbox_json(value), "application/json")
+
+    def answer_late(self, status, value):
+        """An answer whose body follows its head after --body-delay seconds."""
+        body = kanbox_json(value).encode("ascii")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.flush()
+        time.sleep(self.state.args.body_delay)
+        self.wfile.write(body)
 
     def authorized(self):
         header = self.headers.get("Authorization") or ""
@@ -100,6 +113,8 @@ class KanboxHandler(common.Handler):
         self.log.write("GET %s" % path)
         if path == "/0/auth":
             return self.auth_page(query)
+        if path == "/favicon.ico":  # asked for by the web view; not the service's
+            return self.send(404, "", "text/plain")
         if path == "/register/reg":
             return self.send(200, "<html><body><h1>Kanbox</h1><p>Register</p></body></html>", "text/html")
         if not self.authorized():
@@ -139,13 +154,22 @@ class KanboxHandler(common.Handler):
         if (query.get("response_type") != "code" or query.get("client_id") != args.client_id
                 or query.get("redirect_uri") != OOB):
             return self.send(400, "<html><body>invalid_request</body></html>", "text/html")
-        page = ("<html><head><meta charset='utf-8'><title>Kanbox</title></head><body>"
+        page = ("<!DOCTYPE html><html><head><meta charset='utf-8'>"
+                "<meta name='viewport' content='width=device-width, initial-scale=1'><title>Kanbox</title>"
+                "<style>body{margin:0;font-family:sans-serif;background:#eef2f7;color:#223}"
+                "main{max-width:420px;margin:0 auto;padding:28px 20px}"
+                "h1{margin:0 0 6px;font-size:26px;color:#1d6fb8}p{margin:0 0 18px;font-size:15px;color:#556}"
+                "input{display:block;box-sizing:border-box;width:100%%;margin:0 0 12px;padding:11px;font-size:16px;"
+                "border:1px solid #b8c4d2;border-radius:6px;background:#fff}"
+                "button{width:100%%;padding:12px;font-size:17px;color:#fff;background:#1d6fb8;border:0;"
+                "border-radius:6px}</style></head><body><main>"
+                "<h1>Kanbox</h1><p>Sign in to let this application use the files of your account.</p>"
                 "<form method='post' action='/0/auth'>"
                 "<input type='hidden' name='client_id' value='%s'>"
-                "<p><input id='email' name='email' placeholder='E-mail'></p>"
-                "<p><input id='password' name='password' type='password' placeholder='Password'></p>"
-                "<p><button id='approve' type='submit'>Authorize</button></p>"
-                "</form></body></html>") % html.escape(args.client_id)
+                "<input id='email' name='email' type='email' placeholder='E-mail'>"
+                "<input id='password' name='password' type='password' placeholder='Password'>"
+                "<button id='approve' type='submit'>Authorize</button>"
+                "</form></main></body></html>") % html.escape(args.client_id)
         return self.send(200, page, "text/html; charset=utf-8")
 
     def approve(self):
@@ -220,12 +244,12 @@ class KanboxHandler(common.Handler):
         if local is None:
             return None
         if os.path.realpath(local) == os.path.realpath(self.server_root) or not os.path.exists(local):
-            return self.answer(200, {"status": "error_not_found"})
+            return self.answer_late(200, {"status": "error_not_found"})
         if os.path.isdir(local):
             shutil.rmtree(local)
         else:
             os.unlink(local)
-        return self.answer(200, {"status": "ok"})
+        return self.answer_late(200, {"status": "ok"})
 
     def download(self, path, query):
         local = self.local(path)
@@ -261,14 +285,14 @@ class KanboxHandler(common.Handler):
         target = common.inside(self.server_root, query.get("destination_path", ""))
         self.log.write("COPY %s -> %s" % (path, query.get("destination_path", "")))
         if target is None or not os.path.exists(source) or not os.path.isdir(os.path.dirname(target)):
-            return self.answer(200, {"status": "error_not_found"})
+            return self.answer_late(200, {"status": "error_not_found"})
         status = self.state.args.copy_status
         if status == "ok":
             if os.path.isdir(source):
                 shutil.copytree(source, target)
             else:
                 shutil.copyfile(source, target)
-        return self.answer(200, {"status": status})
+        return self.answer_late(200, {"status": status})
 
 
 def main():

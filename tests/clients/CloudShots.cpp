@@ -1,10 +1,13 @@
 // The pictures of the cloud accounts: the add list with the three kinds, the Dropbox login form
-// after a refused token, and a Kanbox account's folder served by the fake service; in the idiom
-// of MARLOW_IDIOM, written to the folder given. Run under Xvfb by tools/screenshots-cloud.sh.
+// after a refused token, the Kanbox authorization page, a Kanbox account's folder and a Google
+// Docs folder served by the fake services; in the idiom of MARLOW_IDIOM, written to the folder
+// given. Run under Xvfb by tools/screenshots-cloud.sh.
 #include "catalog/fileInfo.h"
 #include "catalog/serverInfoCell.h"
 #include "clients/FakeService.h"
 #include "clients/RegisterClients.h"
+#include "clients/OAuthWebController.h"
+#include "clients/fileServergdoc.h"
 #include "clients/fileServerkanbox.h"
 #include "platform/Paths.h"
 #include "platform/ui/Idiom.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QTest>
+#include <QWebEngineView>
 
 using namespace platform;
 
@@ -38,10 +42,25 @@ int main(int argc, char **argv)
 
     FakeService kanbox(QStringLiteral("fake_kanbox.py"));
     FakeService dropbox(QStringLiteral("fake_dropbox.py"));
+    FakeService gdocs(QStringLiteral("fake_gdocs.py"));
+    QFile seed(gdocs.dir() + QStringLiteral("/seed.json"));
+    seed.open(QIODevice::WriteOnly);
+    seed.write(R"([{"id":"f1","type":"folder","title":"Projects 项目"},
+                   {"id":"f2","type":"folder","title":"Archive","parent":"f1"},
+                   {"id":"0Abc","type":"spreadsheet","title":"Budget 2012","parent":"f1"},
+                   {"id":"d1","type":"document","title":"Meeting notes","parent":"f1"},
+                   {"id":"p1","type":"presentation","title":"Launch plan","parent":"f1"},
+                   {"id":"g1","type":"drawing","title":"Floor plan","parent":"f1"},
+                   {"id":"x1","type":"file","title":"site.jpg","media":"image/jpeg","parent":"f1"},
+                   {"id":"x2","type":"file","title":"interview.mp3","media":"audio/mpeg","parent":"f1"}])");
+    seed.close();
     if (!kanbox.start({QStringLiteral("--refresh-token"), QStringLiteral("R1"), QStringLiteral("--client-id"),
                        QStringLiteral(""), QStringLiteral("--client-secret"), QStringLiteral("")}) ||
-        !dropbox.start({QStringLiteral("--token"), QStringLiteral("T1")}))
+        !dropbox.start({QStringLiteral("--token"), QStringLiteral("T1")}) ||
+        !gdocs.start({QStringLiteral("--seed"), seed.fileName()}))
         return 1;
+    for (const char *name : {"MARLOW_GDOCS_LOGIN_HOST", "MARLOW_GDOCS_DOCUMENTS_HOST", "MARLOW_GDOCS_SPREADSHEETS_HOST"})
+        qputenv(name, gdocs.url().toLatin1());
     for (const char *name : {"MARLOW_KANBOX_AUTH_HOST", "MARLOW_KANBOX_API_HOST", "MARLOW_KANBOX_UPLOAD_HOST"})
         qputenv(name, kanbox.url().toLatin1());
     qputenv("MARLOW_DROPBOX_API_HOST", dropbox.url().toLatin1());
@@ -92,6 +111,26 @@ int main(int argc, char **argv)
     login->dismissModalViewControllerAnimated(false);
     QTest::qWait(500);
 
+    // Kanbox: the service's authorization page in the add page's web view.
+    select->addKind(6);
+    OAuthWebController *authorization = nullptr;
+    bool loaded = false;
+    QTest::qWaitFor(
+        [&] {
+            auto *pages = qobject_cast<NavigationController *>(select->modalViewController());
+            authorization = pages ? qobject_cast<OAuthWebController *>(pages->topViewController()) : nullptr;
+            return authorization && authorization->webView();
+        },
+        10000);
+    if (!authorization)
+        return 1;
+    QObject::connect(authorization->webView(), &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
+    QTest::qWaitFor([&] { return loaded; }, 15000);
+    QTest::qWait(1500);
+    window.grab().save(out + QStringLiteral("/cloud-kanbox-auth-") + idiom + QStringLiteral(".png"));
+    authorization->CVCuser_onButton(OAuthWebController::kCancel);
+    QTest::qWait(800);
+
     // A Kanbox account as the authorization page leaves it, then its folder.
     serverInfoCell record;
     record.server = QStringLiteral("kanbox");
@@ -113,6 +152,33 @@ int main(int argc, char **argv)
         15000);
     QTest::qWait(1500);
     window.grab().save(out + QStringLiteral("/cloud-kanbox-folder-") + idiom + QStringLiteral(".png"));
+    stack->popViewControllerAnimated(false);
+    QTest::qWait(500);
+
+    // A Google Docs folder: its subfolder and documents of each type with their icons.
+    serverInfoCell google;
+    google.server = QStringLiteral("gdoc");
+    google.username = QStringLiteral("bob@gmail.test");
+    google.password = QStringLiteral("secret");
+    google.save();
+    select->relist();
+    int row = 0;
+    while (row < select->logined.size() && select->logined[row]->server != google.server)
+        ++row;
+    select->openAccount(row);
+    fileServergdoc *docs = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            docs = qobject_cast<fileServergdoc *>(stack->topViewController());
+            return docs && docs->list_t == 0 && !docs->shownGroups().isEmpty();
+        },
+        15000);
+    if (!docs)
+        return 1;
+    docs->user_openFolder(docs->shownGroups()[0][0]);
+    QTest::qWaitFor([&] { return docs->list_t == 0 && docs->shownGroups().size() > 1; }, 15000);
+    QTest::qWait(1500);
+    window.grab().save(out + QStringLiteral("/cloud-gdocs-folder-") + idiom + QStringLiteral(".png"));
     fileInfo::setInstance(nullptr);
     return 0;
 }

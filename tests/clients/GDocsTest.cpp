@@ -130,3 +130,48 @@ TEST_F(GDocsServiceTest, UploadsWithSlugDeletesWithIfMatchAndMakesFolders)
               1);
 }
 } // namespace
+
+namespace {
+// The queue names the folder of each upload; the folder shown when the upload starts does not
+// matter: a paste made in Work goes to Work after the user went back to the root, and one made
+// at the root stays there while Work is shown.
+TEST_F(GDocsServiceTest, UploadsGoToTheFolderTheQueueNames)
+{
+    ASSERT_TRUE(startFake());
+    auto gdoc = browser();
+    ASSERT_EQ(gdoc->user_list(), 1);
+    const auto work = gdoc->m_fileList[0][0];
+    auto intoWork = std::make_shared<fileInfoCell>();
+    intoWork->initWithPath(home.writeFile(QStringLiteral("Documents/minutes.txt"), "minutes"));
+    auto intoRoot = std::make_shared<fileInfoCell>();
+    intoRoot->initWithPath(home.writeFile(QStringLiteral("Documents/agenda.txt"), "agenda"));
+
+    gdoc->user_openFolder(work);
+    ASSERT_EQ(gdoc->user_list(), 1);
+    gdoc->queueEntry(nullptr, fileListBase::kActUpload, intoWork, gdoc->getCurPath());
+    gdoc->user_parentFolder(nullptr);
+    ASSERT_EQ(gdoc->user_list(), 1);
+    gdoc->queueEntry(nullptr, fileListBase::kActUpload, intoRoot, gdoc->getCurPath());
+    gdoc->user_openFolder(work); // shown while the queue runs
+    ASSERT_TRUE(runQueue(*gdoc));
+    EXPECT_TRUE(gdoc->errorFiles.isEmpty());
+    EXPECT_EQ(fake.count(QStringLiteral("POST /feeds/default/private/full/folder:f1/contents")), 1);
+    EXPECT_EQ(fake.count(QStringLiteral("POST /feeds/default/private/full")), 2);
+
+    ASSERT_EQ(gdoc->user_list(), 1);
+    EXPECT_EQ(names(*gdoc), (QStringList{"..", "Budget", "minutes"}));
+    gdoc->user_parentFolder(nullptr);
+    ASSERT_EQ(gdoc->user_list(), 1);
+    EXPECT_TRUE(names(*gdoc).contains(QStringLiteral("agenda")));
+    EXPECT_FALSE(names(*gdoc).contains(QStringLiteral("minutes")));
+
+    // A folder the account no longer lists is not replaced by another.
+    auto lost = std::make_shared<fileInfoCell>();
+    lost->initWithPath(home.writeFile(QStringLiteral("Documents/lost.txt"), "lost"));
+    gdoc->queueEntry(nullptr, fileListBase::kActUpload, lost, fake.url() + QStringLiteral("/feeds/default/private/full/folder%3Agone/"));
+    ASSERT_TRUE(runQueue(*gdoc));
+    ASSERT_EQ(gdoc->errorFiles.size(), 1);
+    EXPECT_EQ(gdoc->errorFiles[0], lost);
+    EXPECT_EQ(fake.count(QStringLiteral("CREATED file lost")), 0);
+}
+} // namespace
