@@ -72,11 +72,6 @@ template <typename F> void forEachSegment(F &&f)
             f(s);
 }
 
-bool isParentEntry(const fileListBase::Item &item)
-{
-    return item && item->fullPath == fileListBase::kParentName;
-}
-
 QString withSlash(QString path)
 {
     if (!path.endsWith('/'))
@@ -268,7 +263,7 @@ int FileManager::user_list()
 
 void FileManager::user_openFolder(const Item &item)
 {
-    if (isParentEntry(item) && m_folderList.isEmpty()) {
+    if (item && isParentItem(*item) && m_folderList.isEmpty()) {
         m_path = QStringLiteral("");
         folderPassword = QStringLiteral("");
         typeSelected = 0;
@@ -326,7 +321,7 @@ void FileManager::toNormalMode()
 void FileManager::setCell(TableViewCell *cell, const Item &item, const QString &groupTitle)
 {
     fileListBaseEx::setCell(cell, item, groupTitle);
-    if (isParentEntry(item))
+    if (item && isParentItem(*item))
         cell->setAccessoryType(TableViewCell::DisclosureIndicator);
     else if (edit_t)
         cell->setAccessoryType(item->sel_t == 1 ? TableViewCell::Checkmark : TableViewCell::AccessoryNone);
@@ -341,7 +336,7 @@ void FileManager::accessoryButtonTappedForRowWithIndexPath(TableView *, const In
     if (listStyle != kRowsStyle || edit_t)
         return;
     const Item item = itemAt(path.section, path.row);
-    if (!item || isParentEntry(item))
+    if (!item || isParentItem(*item))
         return;
     m_curFile = item;
     m_curGroup = path.section;

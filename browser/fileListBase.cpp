@@ -50,6 +50,12 @@ const QString fileListBase::kSelectByName = QStringLiteral("selectByName");
 const QString fileListBase::kWaitView = QStringLiteral("waitView");
 const QString fileListBase::kErrorBanner = QStringLiteral("errorView");
 const QString fileListBase::kParentName = QStringLiteral("..");
+
+bool fileListBase::isParentItem(const fileInfoCell &item)
+{
+    // A server list's way back keeps the folder above as its path, so the name tells.
+    return item.fullPath == kParentName || item.fullName == kParentName;
+}
 const QString fileListBase::kFolders = QStringLiteral("Folders");
 const QString fileListBase::kImages = QStringLiteral("Images");
 const QString fileListBase::kDocuments = QStringLiteral("Documents");
@@ -133,7 +139,7 @@ QImage quickIcon(const fileInfoCell &item)
 {
     static QHash<QString, QImage> cache;
     QString name;
-    if (item.fullPath == fileListBase::kParentName)
+    if (fileListBase::isParentItem(item))
         name = kFolderBackPicture;
     else if (item.type == fileInfoCell::kTypeFolder)
         name = item.password.isEmpty() ? kFolderPicture : kFolderLockPicture;
@@ -172,6 +178,11 @@ bool hasThumbnail(const fileInfoCell &item)
 bool isParent(const fileListBase::Item &item)
 {
     return item && item->fullPath == fileListBase::kParentName;
+}
+
+bool isParentRow(const fileListBase::Item &item)
+{
+    return item && fileListBase::isParentItem(*item);
 }
 
 } // namespace
@@ -1038,7 +1049,7 @@ void fileListBase::setCell(TableViewCell *tableCell, const Item &item, const QSt
     const bool remoteFolderGroup = groupTitle == localizedString(kRemoteFolder) && !server.isEmpty();
     QString note;
     QString status;
-    if (isParent(item)) {
+    if (isParentRow(item)) {
         note = QString();
     } else if (!server.isEmpty()) {
         note = CVCdateFormat(QDateTime::fromSecsSinceEpoch(qint64(item->lastModify)), kLongDateStyle);
@@ -1065,7 +1076,7 @@ void fileListBase::setCell(TableViewCell *tableCell, const Item &item, const QSt
     }
     cell->detailTextLabel()->setText(note);
     cell->statusView()->setImage(status.isEmpty() ? QImage() : Images::resourceImage(status));
-    const bool noSize = remoteFolderGroup || item->type == fileInfoCell::kTypeFolder;
+    const bool noSize = remoteFolderGroup || item->type == fileInfoCell::kTypeFolder || isParentRow(item);
     cell->sizeLabel()->setText(noSize ? QString() : sizeText(item->size));
     if (edit_t)
         cell->setAccessoryType(item->sel_t == 1 ? TableViewCell::Checkmark : TableViewCell::AccessoryNone);

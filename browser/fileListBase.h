@@ -53,6 +53,8 @@ public:
     static const QString kWaitView;
     static const QString kErrorBanner; // the failures overlay, "errorView"
     static const QString kParentName; // ".."
+    // The ".." row, of a local or a server list.
+    static bool isParentItem(const fileInfoCell &item);
     // Group titles (localized keys), in display order.
     static const QString kFolders;
     static const QString kImages;

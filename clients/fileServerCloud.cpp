@@ -1,13 +1,8 @@
 #include "clients/fileServerCloud.h"
 
-#include "browser/FileRowCell.h"
 #include "catalog/fileInfoCell.h"
-#include "platform/Images.h"
 #include "platform/MainThread.h"
 #include "platform/SystemLog.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +12,6 @@ namespace {
 const QString kRoot = QStringLiteral("/");
 const QString kSlash = QStringLiteral("/");
 const QString kParent = QStringLiteral("..");
-const QString kFolderBackPicture = QStringLiteral("folderBack.png");
 } // namespace
 
 fileServerCloud::fileServerCloud(QWidget *parent) : fileServerBase(parent) {}
@@ -78,17 +72,6 @@ void fileServerCloud::listed(bool ok)
         m_listFinished = true;
     }
     m_listDone.notify_all();
-}
-
-void fileServerCloud::setCell(platform::TableViewCell *cell, const Item &item, const QString &groupTitle)
-{
-    fileServerBase::setCell(cell, item, groupTitle);
-    if (item->fullName != kParent)
-        return;
-    cell->imageView()->setImage(Images::resourceImage(kFolderBackPicture));
-    cell->detailTextLabel()->setText(QString());
-    if (auto *row = qobject_cast<FileRowCell *>(cell))
-        row->sizeLabel()->setText(QString());
 }
 
 void fileServerCloud::groupCloudItems(const QList<Item> &items)

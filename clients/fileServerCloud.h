@@ -48,8 +48,6 @@ public:
 
 protected:
     ~fileServerCloud() override;
-    // The ".." row reads as the way back: its picture, no date and no size.
-    void setCell(platform::TableViewCell *cell, const Item &item, const QString &groupTitle) override;
 
 private:
     std::mutex m_listRun; // held by the list thread while it lists

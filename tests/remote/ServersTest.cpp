@@ -118,7 +118,7 @@ protected:
     MessageBox *message()
     {
         MessageBox *box = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (QWidget *overlay : Overlay::overlaysOf(window.get()))
                     if ((box = qobject_cast<MessageBox *>(overlay)))

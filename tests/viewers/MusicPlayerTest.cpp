@@ -67,10 +67,10 @@ protected:
     }
     static QString shownPicture(platform::Button *button)
     {
-        for (const QString &name : {"play.png", "pause.png", "loopoff.png", "loopon.png", "loopone.png",
-                                    "orderoff.png", "orderon.png"})
-            if (button->backgroundImage() == CustomizeContainer::loadPicture(name))
-                return name;
+        for (const char *name : {"play.png", "pause.png", "loopoff.png", "loopon.png", "loopone.png",
+                                 "orderoff.png", "orderon.png"})
+            if (button->backgroundImage() == CustomizeContainer::loadPicture(QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
         return QString();
     }
 };
