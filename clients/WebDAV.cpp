@@ -21,6 +21,8 @@
 #include <QStringDecoder>
 #include <QTimeZone>
 
+#include <cstring>
+
 const QString WebDAV::kListDir = QStringLiteral("listDir");
 const QString WebDAV::kMakeDir = QStringLiteral("makeDir");
 const QString WebDAV::kUploadFile = QStringLiteral("uploadFile");
@@ -440,9 +442,10 @@ bool WebDAV::getList(const QByteArray &body, QList<Item> &items)
         return false;
     QDir().mkpath(m_tempPath);
     const QString listFile = kListFile.arg(m_tempPath.endsWith(kSlash) ? m_tempPath.chopped(1) : m_tempPath);
+    // A scratch copy that is read straight back: no need to sync it to the disk.
     {
-        QSaveFile out(listFile);
-        if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
+        QFile out(listFile);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(body) != body.size())
             return false;
     }
     XmlCursor xml;
@@ -516,8 +519,42 @@ double WebDAV::parseModificationDate(const QString &text)
     return double(time.toSecsSinceEpoch());
 }
 
+namespace {
+// "Sun, 06 Nov 1994 08:49:37 GMT", the form nearly every server sends, read without the
+// locale's general parser (a listing has thousands); 0 when the text has another form.
+double parseRfc1123(const QString &value)
+{
+    static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    if (value.size() != 29 || value.at(3) != QLatin1Char(',') || !value.endsWith(QLatin1String(" GMT")))
+        return 0;
+    const QByteArray b = value.toLatin1();
+    auto number = [&](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (b[i] < '0' || b[i] > '9')
+                return -1;
+            n = n * 10 + (b[i] - '0');
+        }
+        return n;
+    };
+    int month = -1;
+    for (int m = 0; m < 12; ++m)
+        if (std::strncmp(kMonths + 3 * m, b.constData() + 8, 3) == 0)
+            month = m + 1;
+    const int day = number(5, 2), year = number(12, 4), hour = number(17, 2), minute = number(20, 2),
+              second = number(23, 2);
+    if (month < 0 || day < 0 || year < 0 || hour < 0 || minute < 0 || second < 0 || b[16] != ' ' ||
+        b[19] != ':' || b[22] != ':')
+        return 0;
+    const QDateTime time(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
+    return time.isValid() ? double(time.toSecsSinceEpoch()) : 0;
+}
+} // namespace
+
 double WebDAV::parseHttpDate(const QString &text)
 {
+    if (const double fast = parseRfc1123(text.trimmed()); fast != 0)
+        return fast;
     static const char *const formats[] = {
         "ddd, dd MMM yyyy HH:mm:ss 'GMT'", // RFC 1123
         "dddd, dd-MMM-yy HH:mm:ss 'GMT'",  // RFC 850
