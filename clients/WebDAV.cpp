@@ -15,12 +15,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTimeZone>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 const QString WebDAV::kListDir = QStringLiteral("listDir");
@@ -102,6 +104,63 @@ QSslConfiguration makeSslConfiguration()
     return config;
 }
 } // namespace
+
+// A download's body goes to a temporary file beside the target that takes the target's name
+// only when complete, so a broken transfer leaves nothing. Unlike QSaveFile it does not sync
+// the file to the disk first: a gigabyte would wait for the disk, where a browser or curl
+// would not.
+class WebDavPartFile
+{
+public:
+    explicit WebDavPartFile(const QString &target)
+        : m_target(target), m_file(target + QStringLiteral(".XXXXXX.part"))
+    {
+    }
+    ~WebDavPartFile() { cancelWriting(); }
+
+    bool open()
+    {
+        if (m_file.open())
+            return true;
+        m_error = m_file.errorString();
+        return false;
+    }
+    qint64 write(const QByteArray &bytes) { return m_file.write(bytes); }
+    QString fileName() const { return m_target; }
+    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
+    bool commit()
+    {
+        if (!m_file.flush()) {
+            m_error = m_file.errorString();
+            cancelWriting();
+            return false;
+        }
+        m_file.close();
+        // rename(2) replaces a file that is already there, as QSaveFile did.
+        if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            cancelWriting();
+            return false;
+        }
+        m_file.setAutoRemove(false);
+        m_done = true;
+        return true;
+    }
+    void cancelWriting()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_file.close();
+        m_file.remove();
+    }
+
+private:
+    QString m_target;
+    QTemporaryFile m_file;
+    QString m_error;
+    bool m_done = false;
+};
 
 WebDAV::WebDAV(const QString &user, const QString &pass, QObject *parent)
     : netWebClientOBJC(parent),
@@ -219,8 +278,8 @@ void WebDAV::downloadFile(const Item &item, const QString &localPath)
         return;
     }
     // The body goes to a temporary file beside the target, renamed to it only when complete.
-    auto file = std::make_shared<QSaveFile>(localPath);
-    if (!file->open(QIODevice::WriteOnly)) {
+    auto file = std::make_shared<WebDavPartFile>(localPath);
+    if (!file->open()) {
         if (delegate)
             delegate->downloadFileFailed(item, localPath, file->errorString());
         return;

@@ -15,8 +15,8 @@ class QAuthenticator;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkRequest;
-class QSaveFile;
 class QSslConfiguration;
+class WebDavPartFile;
 
 // The WebDAV protocol client: PROPFIND listing, MKCOL, PUT, GET and DELETE, asynchronous on the
 // main thread, answering the server's authentication challenge from the account. Every request
@@ -104,6 +104,6 @@ private:
     // Requests whose challenge has been answered once: a second one fails the request.
     QHash<QNetworkReply *, int> m_challenges;
     QHash<QNetworkReply *, bool> m_judged;      // status already judged (and reported)
-    QHash<QNetworkReply *, std::shared_ptr<QSaveFile>> m_downloads;
+    QHash<QNetworkReply *, std::shared_ptr<WebDavPartFile>> m_downloads;
     QHash<QNetworkReply *, std::shared_ptr<QFile>> m_uploads;
 };
