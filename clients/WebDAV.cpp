@@ -1,6 +1,7 @@
 #include "clients/WebDAV.h"
 
 #include "catalog/fileInfoCell.h"
+#include "clients/WebDavStreamReply.h"
 #include "clients/XmlCursor.h"
 #include "platform/Localizer.h"
 #include "platform/Settings.h"
@@ -220,6 +221,19 @@ QNetworkReply *WebDAV::start(QNetworkReply *reply, const QString &note, const It
     return reply;
 }
 
+QByteArray WebDAV::basicCredentials() const
+{
+    return "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+bool WebDAV::streams(const QUrl &url, qint64 size) const
+{
+    // Only where the server has asked for credentials already (the login's listing), so they
+    // go with the first byte; small files keep the manager's shared connections.
+    return m_asked && !m_streamRefused && size >= kStreamFrom &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
 // --- operations ---
 
 void WebDAV::listDir(const QString &path)
@@ -284,7 +298,14 @@ void WebDAV::downloadFile(const Item &item, const QString &localPath)
             delegate->downloadFileFailed(item, localPath, file->errorString());
         return;
     }
-    QNetworkReply *reply = m_manager->get(makeRequest(url, globalTimeout));
+    QNetworkReply *reply = nullptr;
+    if (streams(url, item->size)) {
+        QNetworkRequest request = makeRequest(url, globalTimeout);
+        request.setRawHeader("Authorization", basicCredentials());
+        reply = new WebDavStreamReply(QNetworkAccessManager::GetOperation, request, nullptr, 0, this);
+    } else {
+        reply = m_manager->get(makeRequest(url, globalTimeout));
+    }
     // Bytes wait in the network thread, not here, when the disk is slower than the network.
     reply->setReadBufferSize(kDownloadBuffer);
     m_downloads.insert(reply, file);
@@ -320,9 +341,13 @@ void WebDAV::uploadFile(const Item &item, const QString &destination)
     QNetworkRequest request = makeRequest(url, 0);
     request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    if (m_basic)
-        request.setRawHeader("Authorization", "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64());
-    QNetworkReply *reply = m_manager->put(request, file.get());
+    QNetworkReply *reply = nullptr;
+    if (streams(url, file->size())) {
+        request.setRawHeader("Authorization", basicCredentials());
+        reply = new WebDavStreamReply(QNetworkAccessManager::PutOperation, request, file.get(), file->size(), this);
+    } else {
+        reply = m_manager->put(request, file.get());
+    }
     m_uploads.insert(reply, file);
     start(reply, kUploadFile, item);
     setDestPath(destination, reply);
@@ -337,8 +362,7 @@ void WebDAV::onAuthentication(QNetworkReply *reply, QAuthenticator *authenticato
     if (answered > 0 || password.isEmpty())
         return;
     ++answered;
-    if (reply->rawHeader("WWW-Authenticate").trimmed().toLower().startsWith("basic"))
-        m_basic = true;
+    m_asked = true;
     authenticator->setUser(username);
     authenticator->setPassword(password);
 }
@@ -350,7 +374,8 @@ void WebDAV::onReadyRead(QNetworkReply *reply)
         return;
     }
     const auto file = m_downloads.value(reply);
-    const QByteArray bytes = reply->readAll();
+    auto *stream = qobject_cast<WebDavStreamReply *>(reply);
+    const QByteArray bytes = stream ? stream->takeBody() : reply->readAll();
     // An error page is not the file.
     if (!file || !isSuccess(statusOf(reply)))
         return;
@@ -380,8 +405,47 @@ QString WebDAV::failureText(QNetworkReply *reply) const
     return reply->errorString();
 }
 
+// A large transfer whose Basic credentials were refused goes again through the manager, which
+// answers the server's own scheme; its entry, file and target stay the same.
+bool WebDAV::retryUnstreamed(QNetworkReply *reply)
+{
+    if (!qobject_cast<WebDavStreamReply *>(reply) || statusOf(reply) != kUnauthorized)
+        return false;
+    const QString note = getNoteByCon(reply);
+    const auto upload = m_uploads.value(reply);
+    const auto download = m_downloads.value(reply);
+    if (!(note == kUploadFile && upload) && !(note == kDownloadFile && download))
+        return false;
+    m_streamRefused = true;
+    QNetworkRequest request = reply->request();
+    request.setRawHeader("Authorization", QByteArray());
+    QNetworkReply *again = nullptr;
+    if (note == kUploadFile) {
+        if (!upload->seek(0))
+            return false;
+        again = m_manager->put(request, upload.get());
+        m_uploads.insert(again, upload);
+    } else {
+        again = m_manager->get(request);
+        again->setReadBufferSize(kDownloadBuffer);
+        m_downloads.insert(again, download);
+    }
+    const Item item = itemOf(reply);
+    const QString dest = getDestPathByCon(reply);
+    m_uploads.remove(reply);
+    m_downloads.remove(reply);
+    m_challenges.remove(reply);
+    removeByCon(reply);
+    reply->deleteLater();
+    start(again, note, item);
+    setDestPath(dest, again);
+    return true;
+}
+
 void WebDAV::onFinished(QNetworkReply *reply)
 {
+    if (retryUnstreamed(reply))
+        return;
     const QString note = getNoteByCon(reply);
     const Item item = itemOf(reply);
     const QString dest = getDestPathByCon(reply);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -39,6 +40,13 @@ QString spread(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? QString() : QStringLiteral("%1 to %2 over %3 rounds").arg(values.front(), 0, 'f', 2).arg(values.back(), 0, 'f', 2).arg(values.size());
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Writes still queued for the disk land now, before the next timed step.
@@ -146,6 +154,7 @@ int main(int argc, char **argv)
     local->initWithPath(big);
     auto remote = std::make_shared<fileInfoCell>();
     remote->initWithServer(QStringLiteral("webdev"), QStringLiteral("/marlow.bin"));
+    remote->size = long(kBigFile); // as a listing gives it
     const QString back = scratch.path() + QStringLiteral("/back.bin");
     std::vector<double> up, down;
     bool intact = true;
@@ -154,18 +163,31 @@ int main(int argc, char **argv)
         // New files each round: Apache answers an overwrite with 204, which counts as a failure.
         QFile::remove(dav.userFolder() + QStringLiteral("/marlow.bin"));
         QFile::remove(dav.userFolder() + QStringLiteral("/curl.bin"));
-        flushDisk();
-        const double upMarlow = run(client, recorder, [&] { client.uploadFile(local, QStringLiteral("/marlow.bin")); });
-        peakUp = std::max(peakUp, peakMiB());
-        flushDisk();
-        const double upCurl = shell(QStringLiteral("curl -sf -u %1 -T '%2' '%3/curl.bin'").arg(auth, big, base));
-        flushDisk();
-        const double downMarlow = run(client, recorder, [&] { client.downloadFile(remote, back); });
-        intact = intact && QFileInfo(back).size() == kBigFile;
-        QFile::remove(back);
-        flushDisk();
-        const double downCurl = shell(QStringLiteral("curl -sf -u %1 -o '%2' '%3/curl.bin'").arg(auth, back, base));
-        QFile::remove(back);
+        // Who goes first alternates: the first of a pair may find the disk busier.
+        const bool marlowFirst = round % 2 == 0;
+        double upMarlow = 0, upCurl = 0, downMarlow = 0, downCurl = 0;
+        const double cpuSelf = cpuSeconds(RUSAGE_SELF), cpuChildren = cpuSeconds(RUSAGE_CHILDREN);
+        for (int turn = 0; turn < 2; ++turn) {
+            flushDisk();
+            if ((turn == 0) == marlowFirst) {
+                upMarlow = run(client, recorder, [&] { client.uploadFile(local, QStringLiteral("/marlow.bin")); });
+                peakUp = std::max(peakUp, peakMiB());
+            } else {
+                upCurl = shell(QStringLiteral("curl -sf -u %1 -T '%2' '%3/curl.bin'").arg(auth, big, base));
+            }
+        }
+        for (int turn = 0; turn < 2; ++turn) {
+            flushDisk();
+            if ((turn == 0) == marlowFirst) {
+                downMarlow = run(client, recorder, [&] { client.downloadFile(remote, back); });
+                intact = intact && QFileInfo(back).size() == kBigFile;
+            } else {
+                downCurl = shell(QStringLiteral("curl -sf -u %1 -o '%2' '%3/curl.bin'").arg(auth, back, base));
+            }
+            QFile::remove(back);
+        }
+        std::printf("  round %d: processor time Marlow %.2f s, curl %.2f s\n", round + 1,
+                    cpuSeconds(RUSAGE_SELF) - cpuSelf, cpuSeconds(RUSAGE_CHILDREN) - cpuChildren);
         up.push_back(upMarlow / upCurl);
         down.push_back(downMarlow / downCurl);
         std::printf("  round %d: upload Marlow %.2f s, curl PUT %.2f s; download Marlow %.2f s, curl GET %.2f s\n",
