@@ -406,10 +406,21 @@ QString WebDAV::failureText(QNetworkReply *reply) const
 }
 
 // A large transfer whose Basic credentials were refused goes again through the manager, which
-// answers the server's own scheme; its entry, file and target stay the same.
+// answers the server's own scheme; so does one whose connection broke without an answer (a
+// server may hang up on a body it refuses). Its entry, file and target stay the same.
 bool WebDAV::retryUnstreamed(QNetworkReply *reply)
 {
-    if (!qobject_cast<WebDavStreamReply *>(reply) || statusOf(reply) != kUnauthorized)
+    if (!qobject_cast<WebDavStreamReply *>(reply))
+        return false;
+    const int status = statusOf(reply);
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool hungUp = status == 0 && error != QNetworkReply::SslHandshakeFailedError &&
+                        error != QNetworkReply::OperationCanceledError && error != QNetworkReply::ConnectionRefusedError &&
+                        error != QNetworkReply::HostNotFoundError && error != QNetworkReply::TimeoutError;
+    // Refused Basic credentials where the server takes Basic: the password is wrong.
+    const bool otherScheme =
+        status == kUnauthorized && !reply->rawHeader("WWW-Authenticate").toLower().contains("basic");
+    if (!otherScheme && !hungUp)
         return false;
     const QString note = getNoteByCon(reply);
     const auto upload = m_uploads.value(reply);

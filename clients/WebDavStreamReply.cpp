@@ -169,8 +169,12 @@ bool WebDavStreamReply::readHead()
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             const qsizetype colon = line.indexOf(':');
-            if (colon > 0)
-                setRawHeader(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            // Repeated headers (several challenges) are joined, as the manager joins them.
+            setRawHeader(name, hasRawHeader(name) ? rawHeader(name) + ", " + value : value);
         }
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, code);
         setAttribute(QNetworkRequest::HttpReasonPhraseAttribute,
@@ -319,11 +323,19 @@ void WebDavStreamReply::onSocketError()
     case QAbstractSocket::SslHandshakeFailedError: code = SslHandshakeFailedError; break;
     default: break;
     }
-    // A server that answers before reading the whole body (a refusal) may close meanwhile.
+    // A server that answers before reading the whole body (a refusal) may close meanwhile:
+    // its answer counts.
+    m_in += m_socket->readAll();
+    if (!m_headDone)
+        readHead();
+    if (m_done)
+        return;
     if (m_headDone) {
         readBody();
         if (m_done)
             return;
+        if (operation() == QNetworkAccessManager::PutOperation)
+            return finish();
     }
     finish(code, m_socket->errorString());
 }
