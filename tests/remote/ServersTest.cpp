@@ -5,6 +5,7 @@
 #include "catalog/serverInfoCell.h"
 #include "clients/RegisterClients.h"
 #include "clients/fileServerwebdav.h"
+#include "platform/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
@@ -164,6 +165,11 @@ TEST_F(ServersTab, TheAddListOffersTheKindsInOrder)
         shown << row(1, i)->textLabel()->text();
     EXPECT_EQ(shown, (QStringList{"Dropbox", "Google Docs", "MobileMe iDisk", "mydisk.se", "Any WebDAV Server",
                                   "filesanywhere", "Kanbox"}));
+    // The phone's picture lies behind the whole list.
+    auto *background = select->findChild<ImageView *>(fileServerBase::kBackground);
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(background->image() == Images::resourceImage(QStringLiteral("backroundiPhone.png")));
+    EXPECT_EQ(background->geometry(), select->m_list->geometry());
     EXPECT_EQ(select->m_list->numberOfRowsInSection(0), 0);
 }
 
