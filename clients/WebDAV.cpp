@@ -1,6 +1,7 @@
 #include "clients/WebDAV.h"
 
 #include "catalog/fileInfoCell.h"
+#include "clients/WebDavStreamReply.h"
 #include "clients/XmlCursor.h"
 #include "platform/Localizer.h"
 #include "platform/Settings.h"
@@ -15,11 +16,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTimeZone>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 const QString WebDAV::kListDir = QStringLiteral("listDir");
 const QString WebDAV::kMakeDir = QStringLiteral("makeDir");
@@ -101,6 +106,63 @@ QSslConfiguration makeSslConfiguration()
 }
 } // namespace
 
+// A download's body goes to a temporary file beside the target that takes the target's name
+// only when complete, so a broken transfer leaves nothing. Unlike QSaveFile it does not sync
+// the file to the disk first: a gigabyte would wait for the disk, where a browser or curl
+// would not.
+class WebDavPartFile
+{
+public:
+    explicit WebDavPartFile(const QString &target)
+        : m_target(target), m_file(target + QStringLiteral(".XXXXXX.part"))
+    {
+    }
+    ~WebDavPartFile() { cancelWriting(); }
+
+    bool open()
+    {
+        if (m_file.open())
+            return true;
+        m_error = m_file.errorString();
+        return false;
+    }
+    qint64 write(const QByteArray &bytes) { return m_file.write(bytes); }
+    QString fileName() const { return m_target; }
+    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
+    bool commit()
+    {
+        if (!m_file.flush()) {
+            m_error = m_file.errorString();
+            cancelWriting();
+            return false;
+        }
+        m_file.close();
+        // rename(2) replaces a file that is already there, as QSaveFile did.
+        if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            cancelWriting();
+            return false;
+        }
+        m_file.setAutoRemove(false);
+        m_done = true;
+        return true;
+    }
+    void cancelWriting()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_file.close();
+        m_file.remove();
+    }
+
+private:
+    QString m_target;
+    QTemporaryFile m_file;
+    QString m_error;
+    bool m_done = false;
+};
+
 WebDAV::WebDAV(const QString &user, const QString &pass, QObject *parent)
     : netWebClientOBJC(parent),
       username(user),
@@ -157,6 +219,19 @@ QNetworkReply *WebDAV::start(QNetworkReply *reply, const QString &note, const It
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReadyRead(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
     return reply;
+}
+
+QByteArray WebDAV::basicCredentials() const
+{
+    return "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+bool WebDAV::streams(const QUrl &url, qint64 size) const
+{
+    // Only where the server has asked for credentials already (the login's listing), so they
+    // go with the first byte; small files keep the manager's shared connections.
+    return m_asked && !m_streamRefused && size >= kStreamFrom &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
 // --- operations ---
@@ -217,13 +292,20 @@ void WebDAV::downloadFile(const Item &item, const QString &localPath)
         return;
     }
     // The body goes to a temporary file beside the target, renamed to it only when complete.
-    auto file = std::make_shared<QSaveFile>(localPath);
-    if (!file->open(QIODevice::WriteOnly)) {
+    auto file = std::make_shared<WebDavPartFile>(localPath);
+    if (!file->open()) {
         if (delegate)
             delegate->downloadFileFailed(item, localPath, file->errorString());
         return;
     }
-    QNetworkReply *reply = m_manager->get(makeRequest(url, globalTimeout));
+    QNetworkReply *reply = nullptr;
+    if (streams(url, item->size)) {
+        QNetworkRequest request = makeRequest(url, globalTimeout);
+        request.setRawHeader("Authorization", basicCredentials());
+        reply = new WebDavStreamReply(QNetworkAccessManager::GetOperation, request, nullptr, 0, this);
+    } else {
+        reply = m_manager->get(makeRequest(url, globalTimeout));
+    }
     // Bytes wait in the network thread, not here, when the disk is slower than the network.
     reply->setReadBufferSize(kDownloadBuffer);
     m_downloads.insert(reply, file);
@@ -259,9 +341,13 @@ void WebDAV::uploadFile(const Item &item, const QString &destination)
     QNetworkRequest request = makeRequest(url, 0);
     request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    if (m_basic)
-        request.setRawHeader("Authorization", "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64());
-    QNetworkReply *reply = m_manager->put(request, file.get());
+    QNetworkReply *reply = nullptr;
+    if (streams(url, file->size())) {
+        request.setRawHeader("Authorization", basicCredentials());
+        reply = new WebDavStreamReply(QNetworkAccessManager::PutOperation, request, file.get(), file->size(), this);
+    } else {
+        reply = m_manager->put(request, file.get());
+    }
     m_uploads.insert(reply, file);
     start(reply, kUploadFile, item);
     setDestPath(destination, reply);
@@ -276,8 +362,7 @@ void WebDAV::onAuthentication(QNetworkReply *reply, QAuthenticator *authenticato
     if (answered > 0 || password.isEmpty())
         return;
     ++answered;
-    if (reply->rawHeader("WWW-Authenticate").trimmed().toLower().startsWith("basic"))
-        m_basic = true;
+    m_asked = true;
     authenticator->setUser(username);
     authenticator->setPassword(password);
 }
@@ -289,7 +374,8 @@ void WebDAV::onReadyRead(QNetworkReply *reply)
         return;
     }
     const auto file = m_downloads.value(reply);
-    const QByteArray bytes = reply->readAll();
+    auto *stream = qobject_cast<WebDavStreamReply *>(reply);
+    const QByteArray bytes = stream ? stream->takeBody() : reply->readAll();
     // An error page is not the file.
     if (!file || !isSuccess(statusOf(reply)))
         return;
@@ -319,8 +405,58 @@ QString WebDAV::failureText(QNetworkReply *reply) const
     return reply->errorString();
 }
 
+// A large transfer whose Basic credentials were refused goes again through the manager, which
+// answers the server's own scheme; so does one whose connection broke without an answer (a
+// server may hang up on a body it refuses). Its entry, file and target stay the same.
+bool WebDAV::retryUnstreamed(QNetworkReply *reply)
+{
+    if (!qobject_cast<WebDavStreamReply *>(reply))
+        return false;
+    const int status = statusOf(reply);
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool hungUp = status == 0 && error != QNetworkReply::SslHandshakeFailedError &&
+                        error != QNetworkReply::OperationCanceledError && error != QNetworkReply::ConnectionRefusedError &&
+                        error != QNetworkReply::HostNotFoundError && error != QNetworkReply::TimeoutError;
+    // Refused Basic credentials where the server takes Basic: the password is wrong.
+    const bool otherScheme =
+        status == kUnauthorized && !reply->rawHeader("WWW-Authenticate").toLower().contains("basic");
+    if (!otherScheme && !hungUp)
+        return false;
+    const QString note = getNoteByCon(reply);
+    const auto upload = m_uploads.value(reply);
+    const auto download = m_downloads.value(reply);
+    if (!(note == kUploadFile && upload) && !(note == kDownloadFile && download))
+        return false;
+    m_streamRefused = true;
+    QNetworkRequest request = reply->request();
+    request.setRawHeader("Authorization", QByteArray());
+    QNetworkReply *again = nullptr;
+    if (note == kUploadFile) {
+        if (!upload->seek(0))
+            return false;
+        again = m_manager->put(request, upload.get());
+        m_uploads.insert(again, upload);
+    } else {
+        again = m_manager->get(request);
+        again->setReadBufferSize(kDownloadBuffer);
+        m_downloads.insert(again, download);
+    }
+    const Item item = itemOf(reply);
+    const QString dest = getDestPathByCon(reply);
+    m_uploads.remove(reply);
+    m_downloads.remove(reply);
+    m_challenges.remove(reply);
+    removeByCon(reply);
+    reply->deleteLater();
+    start(again, note, item);
+    setDestPath(dest, again);
+    return true;
+}
+
 void WebDAV::onFinished(QNetworkReply *reply)
 {
+    if (retryUnstreamed(reply))
+        return;
     const QString note = getNoteByCon(reply);
     const Item item = itemOf(reply);
     const QString dest = getDestPathByCon(reply);
@@ -440,9 +576,10 @@ bool WebDAV::getList(const QByteArray &body, QList<Item> &items)
         return false;
     QDir().mkpath(m_tempPath);
     const QString listFile = kListFile.arg(m_tempPath.endsWith(kSlash) ? m_tempPath.chopped(1) : m_tempPath);
+    // A scratch copy that is read straight back: no need to sync it to the disk.
     {
-        QSaveFile out(listFile);
-        if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
+        QFile out(listFile);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(body) != body.size())
             return false;
     }
     XmlCursor xml;
@@ -516,8 +653,42 @@ double WebDAV::parseModificationDate(const QString &text)
     return double(time.toSecsSinceEpoch());
 }
 
+namespace {
+// "Sun, 06 Nov 1994 08:49:37 GMT", the form nearly every server sends, read without the
+// locale's general parser (a listing has thousands); 0 when the text has another form.
+double parseRfc1123(const QString &value)
+{
+    static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    if (value.size() != 29 || value.at(3) != QLatin1Char(',') || !value.endsWith(QLatin1String(" GMT")))
+        return 0;
+    const QByteArray b = value.toLatin1();
+    auto number = [&](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (b[i] < '0' || b[i] > '9')
+                return -1;
+            n = n * 10 + (b[i] - '0');
+        }
+        return n;
+    };
+    int month = -1;
+    for (int m = 0; m < 12; ++m)
+        if (std::strncmp(kMonths + 3 * m, b.constData() + 8, 3) == 0)
+            month = m + 1;
+    const int day = number(5, 2), year = number(12, 4), hour = number(17, 2), minute = number(20, 2),
+              second = number(23, 2);
+    if (month < 0 || day < 0 || year < 0 || hour < 0 || minute < 0 || second < 0 || b[16] != ' ' ||
+        b[19] != ':' || b[22] != ':')
+        return 0;
+    const QDateTime time(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
+    return time.isValid() ? double(time.toSecsSinceEpoch()) : 0;
+}
+} // namespace
+
 double WebDAV::parseHttpDate(const QString &text)
 {
+    if (const double fast = parseRfc1123(text.trimmed()); fast != 0)
+        return fast;
     static const char *const formats[] = {
         "ddd, dd MMM yyyy HH:mm:ss 'GMT'", // RFC 1123
         "dddd, dd-MMM-yy HH:mm:ss 'GMT'",  // RFC 850

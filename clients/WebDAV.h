@@ -15,8 +15,8 @@ class QAuthenticator;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkRequest;
-class QSaveFile;
 class QSslConfiguration;
+class WebDavPartFile;
 
 // The WebDAV protocol client: PROPFIND listing, MKCOL, PUT, GET and DELETE, asynchronous on the
 // main thread, answering the server's authentication challenge from the account. Every request
@@ -52,6 +52,9 @@ public:
     static const QString kTrustedCertificates;
     static const QByteArray kPropfindBody;
     static constexpr int kDefaultTimeout = 15;
+    // Files from this size up go over a connection of their own (WebDavStreamReply) once the
+    // server is known to take Basic credentials.
+    static constexpr qint64 kStreamFrom = 4 << 20;
 
     WebDAV(const QString &username, const QString &password, QObject *parent = nullptr);
     ~WebDAV() override;
@@ -85,6 +88,8 @@ public:
 
 private:
     QNetworkRequest makeRequest(const QUrl &url, int timeoutSeconds) const;
+    QByteArray basicCredentials() const;
+    bool streams(const QUrl &url, qint64 size) const;
     QNetworkReply *start(QNetworkReply *reply, const QString &note, const Item &item = Item());
     void onHeaders(QNetworkReply *reply);
     void onReadyRead(QNetworkReply *reply);
@@ -97,13 +102,16 @@ private:
     QString nameFromHref(const QString &href) const;
 
     QNetworkAccessManager *m_manager;
-    // The server asked for Basic credentials: large uploads carry them from the first byte,
-    // rather than be refused after sending a whole body that is then sent again.
-    bool m_basic = false;
+    // The server has asked for credentials: large transfers then carry Basic credentials from
+    // the first byte over their own connection, unless the server has refused those once
+    // (another scheme), after which they go through the manager like the rest.
+    bool m_asked = false;
+    bool m_streamRefused = false;
+    bool retryUnstreamed(QNetworkReply *reply);
     QSslConfiguration *m_ssl;
     // Requests whose challenge has been answered once: a second one fails the request.
     QHash<QNetworkReply *, int> m_challenges;
     QHash<QNetworkReply *, bool> m_judged;      // status already judged (and reported)
-    QHash<QNetworkReply *, std::shared_ptr<QSaveFile>> m_downloads;
+    QHash<QNetworkReply *, std::shared_ptr<WebDavPartFile>> m_downloads;
     QHash<QNetworkReply *, std::shared_ptr<QFile>> m_uploads;
 };

@@ -4,16 +4,38 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace {
-const QString kXmlns = QStringLiteral("xmlns");
-
-QString prefixOf(const char *value)
+// The part of a tag after its prefix.
+const char *localPart(const char *tag)
 {
-    const QString name = QString::fromUtf8(value);
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    return colon < 0 ? QString() : name.left(colon);
+    const char *colon = std::strchr(tag, ':');
+    return colon ? colon + 1 : tag;
+}
+
+// The namespace bound to the element's prefix, looked up through its ancestors; null when none.
+const char *namespaceBytes(const TiXmlElement *element)
+{
+    const char *tag = element->Value();
+    const char *colon = std::strchr(tag, ':');
+    const size_t prefixLength = colon ? size_t(colon - tag) : 0;
+    for (const TiXmlNode *node = element; node; node = node->Parent()) {
+        const TiXmlElement *scope = node->ToElement();
+        if (!scope)
+            break;
+        for (const TiXmlAttribute *attr = scope->FirstAttribute(); attr; attr = attr->Next()) {
+            const char *name = attr->Name();
+            if (std::strncmp(name, "xmlns", 5) != 0)
+                continue;
+            if (prefixLength == 0 ? name[5] == '\0'
+                                  : name[5] == ':' && std::strncmp(name + 6, tag, prefixLength) == 0 &&
+                                        name[6 + prefixLength] == '\0')
+                return attr->Value();
+        }
+    }
+    return nullptr;
 }
 
 // All the text of an element, across text and CDATA children.
@@ -49,7 +71,7 @@ bool XmlCursor::loadText(const QByteArray &text)
     if (doc->Error() || !doc->RootElement())
         return false;
     m_doc = std::move(doc);
-    m_stack.push_back({m_doc->RootElement(), QString::fromUtf8(m_doc->RootElement()->Value()), QString(), QString()});
+    m_stack.push_back({m_doc->RootElement(), QByteArray(m_doc->RootElement()->Value()), QByteArray(), QByteArray(), false});
     return true;
 }
 
@@ -61,42 +83,34 @@ void XmlCursor::clear()
 
 QString XmlCursor::namespaceOf(const TiXmlElement *element)
 {
-    const QString prefix = prefixOf(element->Value());
-    const QString wanted = prefix.isEmpty() ? kXmlns : kXmlns + QLatin1Char(':') + prefix;
-    for (const TiXmlNode *node = element; node; node = node->Parent()) {
-        const TiXmlElement *scope = node->ToElement();
-        if (!scope)
-            break;
-        for (const TiXmlAttribute *attr = scope->FirstAttribute(); attr; attr = attr->Next())
-            if (QString::fromUtf8(attr->Name()) == wanted)
-                return QString::fromUtf8(attr->Value());
-    }
-    return QStringLiteral("");
+    const char *ns = namespaceBytes(element);
+    return ns ? QString::fromUtf8(ns) : QStringLiteral("");
 }
 
 QString XmlCursor::localName(const TiXmlElement *element)
 {
-    const QString name = QString::fromUtf8(element->Value());
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    return colon < 0 ? name : name.mid(colon + 1);
+    return QString::fromUtf8(localPart(element->Value()));
 }
 
 bool XmlCursor::matches(const TiXmlElement *element, const Position &want) const
 {
-    if (want.ns.isNull())
-        return QString::fromUtf8(element->Value()) == want.tag;
-    return localName(element) == want.localName && namespaceOf(element) == want.ns;
+    if (!want.byNamespace)
+        return want.tag == element->Value();
+    if (want.localName != localPart(element->Value()))
+        return false;
+    const char *ns = namespaceBytes(element);
+    return ns ? want.ns == ns : want.ns.isEmpty();
 }
 
 bool XmlCursor::enter(const QString &tag)
 {
     if (m_stack.empty())
         return false;
-    const Position want{nullptr, tag, QString(), QString()};
+    const Position want{nullptr, tag.toUtf8(), QByteArray(), QByteArray(), false};
     for (TiXmlElement *child = m_stack.back().element->FirstChildElement(); child;
          child = child->NextSiblingElement()) {
         if (matches(child, want)) {
-            m_stack.push_back({child, tag, QString(), QString()});
+            m_stack.push_back({child, want.tag, QByteArray(), QByteArray(), false});
             return true;
         }
     }
@@ -108,11 +122,13 @@ bool XmlCursor::enter(const QString &tag, const QString &attribute, const QStrin
     if (m_stack.empty())
         return false;
     const QByteArray attr = attribute.toUtf8();
+    const QByteArray wantTag = tag.toUtf8();
+    const QByteArray wantValue = value.toUtf8();
     for (TiXmlElement *child = m_stack.back().element->FirstChildElement(); child;
          child = child->NextSiblingElement()) {
         const char *have = child->Attribute(attr.constData());
-        if (QString::fromUtf8(child->Value()) == tag && have && QString::fromUtf8(have) == value) {
-            m_stack.push_back({child, tag, QString(), QString()});
+        if (wantTag == child->Value() && have && wantValue == have) {
+            m_stack.push_back({child, wantTag, QByteArray(), QByteArray(), false});
             return true;
         }
     }
@@ -123,11 +139,11 @@ bool XmlCursor::enterNS(const QString &ns, const QString &name)
 {
     if (m_stack.empty())
         return false;
-    const Position want{nullptr, QString(), ns, name};
+    const Position want{nullptr, QByteArray(), ns.toUtf8(), name.toUtf8(), true};
     for (TiXmlElement *child = m_stack.back().element->FirstChildElement(); child;
          child = child->NextSiblingElement()) {
         if (matches(child, want)) {
-            m_stack.push_back({child, QString(), ns, name});
+            m_stack.push_back({child, QByteArray(), want.ns, want.localName, true});
             return true;
         }
     }

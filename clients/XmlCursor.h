@@ -47,11 +47,14 @@ public:
     static QString localName(const TiXmlElement *element);
 
 private:
+    // Names are kept as UTF-8 and compared with the parser's own bytes: a listing of thousands
+    // of entries makes no strings for the elements it passes over.
     struct Position {
         TiXmlElement *element;
-        QString tag;       // literal match when ns is null
-        QString ns;
-        QString localName;
+        QByteArray tag;       // literal match when byNamespace is false
+        QByteArray ns;
+        QByteArray localName;
+        bool byNamespace = false;
     };
     bool matches(const TiXmlElement *element, const Position &want) const;
 

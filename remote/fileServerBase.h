@@ -99,12 +99,15 @@ public:
     void pullReleased();
     bool refreshPending() const { return m_refreshPending; }
     platform::Label *topView() const { return m_topView; }
+    static const QString kBackground; // the picture behind the list
 
 signals:
     void loginFinished(bool ok); // after the listeners heard, for tests
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void resizeEvent(QResizeEvent *event) override;
     void buildEditToolbar() override;
     void setCell(platform::TableViewCell *cell, const Item &item, const QString &groupTitle) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,6 +116,7 @@ private:
     void clearCurrent();
     std::thread m_loginThread;
     platform::Label *m_topView = nullptr;
+    QWidget *m_background = nullptr;
     bool m_refreshPending = false;
     bool m_dragging = false;
     double m_dragStart = 0;

@@ -4,7 +4,12 @@
 #include "catalog/fileInfoCell.h"
 #include "platform/Localizer.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/Images.h"
 #include "platform/ui/Idiom.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -21,6 +26,7 @@ using namespace platform;
 
 const QString fileServerBase::kDeleteAtRightButton = QStringLiteral("deleteAtRightButton");
 const QString fileServerBase::kTopView = QStringLiteral("topView");
+const QString fileServerBase::kBackground = QStringLiteral("serverBackground");
 
 namespace {
 const QString kDeleteTitle = QStringLiteral("Delete");
@@ -30,6 +36,10 @@ const QString kDeleteQuestion = QStringLiteral("Do you want to delete the select
 const QString kPullText = QStringLiteral("Pull down to refresh...");
 const QString kReleaseText = QStringLiteral("Release to refresh...");
 const QString kParent = QStringLiteral("..");
+const QString kBackgroundTablet = QStringLiteral("backround01ipad.png");
+const QString kBackgroundPhone = QStringLiteral("backroundiPhone.png");
+const QString kBackTitle = QStringLiteral("Back");
+constexpr int kNavigationBarStyle = 2;
 constexpr int kTopViewHeight = 40;
 const QColor kTopColor(226, 231, 237);
 const QColor kTopTextColor(80, 90, 105);
@@ -43,6 +53,18 @@ constexpr double kPointsPerNotch = 40;
 void fileServerBase::viewDidLoad()
 {
     fileListBase::viewDidLoad();
+    // The picture shows through the list's empty part below its rows.
+    auto *background =
+        new ImageView(Images::resourceImage(Idiom::isTablet() ? kBackgroundTablet : kBackgroundPhone), view());
+    background->setObjectName(kBackground);
+    background->setContentMode(ImageView::ScaleAspectFill);
+    background->setGeometry(view()->rect());
+    background->lower();
+    m_background = background;
+    if (tableView())
+        tableView()->setBackgroundColor(Qt::transparent);
+    // A viewer opened from here offers "Back" rather than the server's name.
+    navigationItem()->setBackButtonTitle(localizedString(kBackTitle));
     m_topView = new Label(view());
     m_topView->setObjectName(kTopView);
     m_topView->setTextAlignment(Qt::AlignCenter);
@@ -64,6 +86,26 @@ void fileServerBase::viewDidLoad()
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { listStart(); });
+}
+
+void fileServerBase::viewWillAppear(bool animated)
+{
+    fileListBase::viewWillAppear(animated);
+    // The browser's own stack shows its bar (a player may have hidden it); an outer stack that
+    // pushed it keeps its bar out of the way.
+    if (NavigationController *own = navigationController()) {
+        own->setNavigationBarHidden(false, animated);
+        own->navigationBar()->setBarStyle(kNavigationBarStyle);
+    }
+    if (pustNav && pustNav != navigationController())
+        pustNav->setNavigationBarHidden(true, animated);
+}
+
+void fileServerBase::resizeEvent(QResizeEvent *event)
+{
+    fileListBase::resizeEvent(event);
+    if (m_background)
+        m_background->setGeometry(view()->rect());
 }
 
 // ---------------------------------------------------------------- toolbars

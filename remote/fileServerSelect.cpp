@@ -55,8 +55,13 @@ fileServerSelect::~fileServerSelect() = default;
 void fileServerSelect::viewDidLoad()
 {
     CustomizeViewController::viewDidLoad();
+    m_background = new ImageView(Images::resourceImage(Idiom::isTablet() ? kBackgroundTablet : kBackgroundPhone), view());
+    m_background->setObjectName(fileServerBase::kBackground);
+    m_background->setContentMode(ImageView::ScaleAspectFill);
+    m_background->setGeometry(view()->rect());
     m_list = new TableView(kGroupedStyle, view());
     m_list->setObjectName(kListIdentifier);
+    m_list->setBackgroundColor(Qt::transparent);
     m_list->setDataSource(this);
     m_list->setDelegate(this);
     m_list->setGeometry(view()->rect());
@@ -68,6 +73,8 @@ void fileServerSelect::resizeEvent(QResizeEvent *event)
     CustomizeViewController::resizeEvent(event);
     if (m_list)
         m_list->setGeometry(view()->rect());
+    if (m_background)
+        m_background->setGeometry(view()->rect());
 }
 
 void fileServerSelect::relist()

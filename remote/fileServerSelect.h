@@ -15,6 +15,7 @@ class fileServerBase;
 class serverInfoCell;
 
 namespace platform {
+class ImageView;
 class NavigationController;
 class TableView;
 } // namespace platform
@@ -41,6 +42,7 @@ public:
     QList<std::shared_ptr<serverInfoCell>> logined;
     QList<std::shared_ptr<serverInfoCell>> servers;
     platform::TableView *m_list = nullptr;
+    platform::ImageView *m_background = nullptr; // behind the list
     QPointer<platform::NavigationController> pustNav;
     QPointer<QWidget> menuAtView;
 

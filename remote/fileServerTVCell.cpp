@@ -5,7 +5,11 @@
 #include "remote/ServerKinds.h"
 #include "remote/fileServerBase.h"
 
+#include "platform/ui/Label.h"
+
 #include <QFont>
+
+#include <algorithm>
 
 const QString fileServerTVCell::kLogout = QStringLiteral("logout");
 const QString fileServerTVCell::kIcon = QStringLiteral("icon");
@@ -25,6 +29,7 @@ constexpr double kButtonHeight = 30;
 constexpr double kWaitSide = 20;
 constexpr double kRightEdge = 0.97;
 constexpr double kTextWidth = 0.62;
+constexpr int kTextGap = 8;
 const QColor kNoteColor(110, 110, 110);
 } // namespace
 
@@ -56,9 +61,30 @@ fileServerTVCell::fileServerTVCell(const serverInfoCell &record, QWidget *parent
     noteItem->yType = noteItem->wType = 1;
     noteItem->y = 0.55;
     noteItem->width = kTextWidth;
+    // A URL keeps its scheme, host and last folder when the phone's row is too narrow for it.
+    if (auto *label = qobject_cast<platform::Label *>(noteItem->obj))
+        label->setLineBreakMode(Qt::ElideMiddle);
 
     placeRight(addButton(kLogout, QRectF(0, 0, kButtonWidth, kButtonHeight), localizedString(kLogoutTitle),
                          QString(), QString()));
+}
+
+void fileServerTVCell::layoutSubviews()
+{
+    CustomizeCell::layoutSubviews();
+    // The texts end before the button (or the wait sign in its place) rather than under it.
+    int right = width();
+    for (const QString &identifier : {kLogout, kWorkWait})
+        if (CustomizeObj *item = getItemByIdentifier(identifier); item && item->obj && !item->obj->isHidden())
+            right = std::min(right, item->obj->geometry().left());
+    for (const QString &identifier : {kTitle, kNote}) {
+        CustomizeObj *item = getItemByIdentifier(identifier);
+        if (!item || !item->obj)
+            continue;
+        QRect frame = item->obj->geometry();
+        frame.setRight(std::max(frame.left(), std::min(frame.right(), right - kTextGap)));
+        item->obj->setGeometry(frame);
+    }
 }
 
 void fileServerTVCell::placeRight(CustomizeObj *item)
@@ -87,7 +113,7 @@ void fileServerTVCell::fileServerWorking(fileListBase *)
     if (CustomizeObj *button = getItemByIdentifier(kLogout))
         button->obj->hide();
     placeRight(addWaitView(kWorkWait, QRectF(0, 0, kWaitSide, kWaitSide)));
-    layoutItems();
+    layoutSubviews();
 }
 
 void fileServerTVCell::fileServerWorkOk(fileListBase *)
@@ -97,6 +123,7 @@ void fileServerTVCell::fileServerWorkOk(fileListBase *)
     removeItemWithIdentifier(kWorkWait);
     if (CustomizeObj *button = getItemByIdentifier(kLogout))
         button->obj->show();
+    layoutSubviews();
 }
 
 void fileServerTVCell::fileServerGetSizeStart(fileServerBase *)
@@ -108,7 +135,7 @@ void fileServerTVCell::fileServerGetSizeStart(fileServerBase *)
         wait->x = 0.5;
         wait->y = 0.75;
         wait->centerY = 0.5;
-        layoutItems();
+        layoutSubviews();
     }
 }
 

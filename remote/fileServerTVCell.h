@@ -29,6 +29,9 @@ public:
     void fileServerGetSizeStart(fileServerBase *browser) override;
     void fileServerGetSizeOk(fileServerBase *browser) override;
 
+protected:
+    void layoutSubviews() override;
+
 private:
     void placeRight(CustomizeObj *item);
     int m_working = 0;

@@ -1,7 +1,8 @@
 // WebDAV against Apache mod_dav on loopback, each figure beside its peer in the same run:
 // a 1 GiB upload and download against curl's PUT and GET (goal: at most 1.2 each), Marlow's
 // peak memory meanwhile (goal: under 150 MiB), and a folder of 5,000 entries listed against
-// curl's PROPFIND piped into xmllint (goal: at most 2).
+// curl's PROPFIND piped into xmllint (goal: at most 2). Ratios are medians over rounds
+// (MARLOW_BENCH_ROUNDS, 3 by default) on a machine that may be busy with other work.
 #include "catalog/fileInfoCell.h"
 #include "clients/WebDAV.h"
 #include "support/DavServer.h"
@@ -15,7 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 const QString kUser = QStringLiteral("bench");
@@ -23,7 +27,33 @@ const QString kPassword = QStringLiteral("bench pass");
 // MARLOW_BENCH_MIB makes the file smaller for a quick look.
 const qint64 kBigFile = qEnvironmentVariableIntValue("MARLOW_BENCH_MIB") > 0 ? qint64(qEnvironmentVariableIntValue("MARLOW_BENCH_MIB")) << 20 : qint64(1) << 30;
 constexpr int kEntries = 5000;
-constexpr int kListRounds = 3;
+const int kRounds = qEnvironmentVariableIntValue("MARLOW_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("MARLOW_BENCH_ROUNDS") : 3;
+const int kListRounds = 2 * kRounds + 1;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+QString spread(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? QString() : QStringLiteral("%1 to %2 over %3 rounds").arg(values.front(), 0, 'f', 2).arg(values.back(), 0, 'f', 2).arg(values.size());
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Writes still queued for the disk land now, before the next timed step.
+void flushDisk()
+{
+    QProcess::execute(QStringLiteral("sync"), {});
+}
 
 // Peak resident memory of this process so far, in MiB.
 double peakMiB()
@@ -110,7 +140,8 @@ int main(int argc, char **argv)
     run(client, recorder, [&] { client.listDir(QStringLiteral("/")); }); // the login
     const double baseline = peakMiB();
 
-    // 1 GiB each way.
+    // 1 GiB each way, in alternating rounds; each timed step starts with the disk's queue
+    // flushed so that no one pays for the writes of the step before.
     const QString big = scratch.path() + QStringLiteral("/big.bin");
     {
         QFile file(big);
@@ -121,45 +152,75 @@ int main(int argc, char **argv)
     }
     auto local = std::make_shared<fileInfoCell>();
     local->initWithPath(big);
-    const double upMarlow = run(client, recorder, [&] { client.uploadFile(local, QStringLiteral("/marlow.bin")); });
-    const double peakUp = peakMiB();
-    const double upCurl = shell(QStringLiteral("curl -sf -u %1 -T '%2' '%3/curl.bin'").arg(auth, big, base));
     auto remote = std::make_shared<fileInfoCell>();
     remote->initWithServer(QStringLiteral("webdev"), QStringLiteral("/marlow.bin"));
+    remote->size = long(kBigFile); // as a listing gives it
     const QString back = scratch.path() + QStringLiteral("/back.bin");
-    const double downMarlow = run(client, recorder, [&] { client.downloadFile(remote, back); });
-    const bool intact = QFileInfo(back).size() == kBigFile;
-    QFile::remove(back);
-    const double downCurl =
-        shell(QStringLiteral("curl -sf -u %1 -o '%2' '%3/marlow.bin'").arg(auth, back, base));
+    std::vector<double> up, down;
+    bool intact = true;
+    double peakUp = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // New files each round: Apache answers an overwrite with 204, which counts as a failure.
+        QFile::remove(dav.userFolder() + QStringLiteral("/marlow.bin"));
+        QFile::remove(dav.userFolder() + QStringLiteral("/curl.bin"));
+        // Who goes first alternates: the first of a pair may find the disk busier.
+        const bool marlowFirst = round % 2 == 0;
+        double upMarlow = 0, upCurl = 0, downMarlow = 0, downCurl = 0;
+        const double cpuSelf = cpuSeconds(RUSAGE_SELF), cpuChildren = cpuSeconds(RUSAGE_CHILDREN);
+        for (int turn = 0; turn < 2; ++turn) {
+            flushDisk();
+            if ((turn == 0) == marlowFirst) {
+                upMarlow = run(client, recorder, [&] { client.uploadFile(local, QStringLiteral("/marlow.bin")); });
+                peakUp = std::max(peakUp, peakMiB());
+            } else {
+                upCurl = shell(QStringLiteral("curl -sf -u %1 -T '%2' '%3/curl.bin'").arg(auth, big, base));
+            }
+        }
+        for (int turn = 0; turn < 2; ++turn) {
+            flushDisk();
+            if ((turn == 0) == marlowFirst) {
+                downMarlow = run(client, recorder, [&] { client.downloadFile(remote, back); });
+                intact = intact && QFileInfo(back).size() == kBigFile;
+            } else {
+                downCurl = shell(QStringLiteral("curl -sf -u %1 -o '%2' '%3/curl.bin'").arg(auth, back, base));
+            }
+            QFile::remove(back);
+        }
+        std::printf("  round %d: processor time Marlow %.2f s, curl %.2f s\n", round + 1,
+                    cpuSeconds(RUSAGE_SELF) - cpuSelf, cpuSeconds(RUSAGE_CHILDREN) - cpuChildren);
+        up.push_back(upMarlow / upCurl);
+        down.push_back(downMarlow / downCurl);
+        std::printf("  round %d: upload Marlow %.2f s, curl PUT %.2f s; download Marlow %.2f s, curl GET %.2f s\n",
+                    round + 1, upMarlow, upCurl, downMarlow, downCurl);
+    }
     const double peak = peakMiB();
-    QFile::remove(back);
     QFile::remove(big);
     QFile::remove(dav.userFolder() + QStringLiteral("/marlow.bin"));
     QFile::remove(dav.userFolder() + QStringLiteral("/curl.bin"));
 
-    std::printf("upload 1 GiB:   Marlow %.2f s, curl PUT %.2f s, ratio %.2f (goal <= 1.2)\n", upMarlow, upCurl,
-                upMarlow / upCurl);
-    std::printf("download 1 GiB: Marlow %.2f s, curl GET %.2f s, ratio %.2f (goal <= 1.2)%s\n", downMarlow,
-                downCurl, downMarlow / downCurl, intact ? "" : " FILE NOT INTACT");
-    std::printf("peak memory: %.0f MiB after the upload, %.0f MiB after the download (%.0f MiB before; goal < 150 MiB)\n",
+    std::printf("upload 1 GiB against curl PUT: ratio median %.2f (%s) (goal <= 1.2)\n", median(up), qPrintable(spread(up)));
+    std::printf("download 1 GiB against curl GET: ratio median %.2f (%s) (goal <= 1.2)%s\n", median(down),
+                qPrintable(spread(down)), intact ? "" : " FILE NOT INTACT");
+    std::printf("peak memory: %.0f MiB after the uploads, %.0f MiB after the downloads (%.0f MiB before; goal < 150 MiB)\n",
                 peakUp, peak, baseline);
 
     // A folder of 5,000 entries.
     dav.mkdir(QStringLiteral("many"));
     for (int i = 0; i < kEntries; ++i)
         dav.put(QStringLiteral("many/file number %1 é.txt").arg(i, 5, 10, QLatin1Char('0')), "x");
-    double listMarlow = 1e9, listPeer = 1e9;
+    std::vector<double> lists;
     for (int round = 0; round < kListRounds; ++round) {
-        listMarlow = std::min(listMarlow, run(client, recorder, [&] { client.listDir(QStringLiteral("/many/")); }));
+        const double listMarlow = run(client, recorder, [&] { client.listDir(QStringLiteral("/many/")); });
         if (recorder.result != QStringLiteral("list %1").arg(kEntries))
             std::printf("  Marlow listed: %s\n", qPrintable(recorder.result));
-        listPeer = std::min(listPeer, shell(QStringLiteral("curl -sf -u %1 -X PROPFIND -H 'Depth: 1' -H "
-                                                           "'Content-Type: application/xml' --data '%2' '%3/many/' "
-                                                           "| xmllint --noout -")
-                                                .arg(auth, QString::fromUtf8(WebDAV::kPropfindBody), base)));
+        const double listPeer = shell(QStringLiteral("curl -sf -u %1 -X PROPFIND -H 'Depth: 1' -H "
+                                                     "'Content-Type: application/xml' --data '%2' '%3/many/' "
+                                                     "| xmllint --noout -")
+                                          .arg(auth, QString::fromUtf8(WebDAV::kPropfindBody), base));
+        lists.push_back(listMarlow / listPeer);
+        std::printf("  round %d: list Marlow %.3f s, curl PROPFIND + xmllint %.3f s\n", round + 1, listMarlow, listPeer);
     }
-    std::printf("list 5,000 entries: Marlow %.3f s, curl PROPFIND + xmllint %.3f s, ratio %.2f (goal <= 2)\n",
-                listMarlow, listPeer, listMarlow / listPeer);
+    std::printf("list 5,000 entries against curl PROPFIND + xmllint: ratio median %.2f (%s) (goal <= 2)\n",
+                median(lists), qPrintable(spread(lists)));
     return 0;
 }

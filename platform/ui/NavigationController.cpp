@@ -168,7 +168,8 @@ void NavigationController::showTop()
     ViewController *top = topViewController();
     QString back;
     if (list.size() > 1) {
-        back = list[list.size() - 2]->navigationItem()->title();
+        NavigationItem *below = list[list.size() - 2]->navigationItem();
+        back = below->backButtonTitle().isEmpty() ? below->title() : below->backButtonTitle();
         if (back.isEmpty())
             back = localizedString(QStringLiteral("Back"));
     }

@@ -29,6 +29,9 @@ public:
     // Takes the item; the previous one is deleted.
     void setLeftBarButtonItem(BarButtonItem *item);
     void setRightBarButtonItem(BarButtonItem *item);
+    // The title of the back button that screens pushed above this one show; "" means the title.
+    QString backButtonTitle() const { return m_backButtonTitle; }
+    void setBackButtonTitle(const QString &title) { m_backButtonTitle = title; }
     bool hidesBackButton() const { return m_hidesBackButton; }
     void setHidesBackButton(bool hides);
 
@@ -39,6 +42,7 @@ private:
     void replace(QPointer<BarButtonItem> &slot, BarButtonItem *item);
 
     QString m_title;
+    QString m_backButtonTitle;
     QPointer<QWidget> m_titleView;
     QPointer<BarButtonItem> m_left;
     QPointer<BarButtonItem> m_right;

@@ -94,11 +94,13 @@ TEST_F(FileItemImagesTest, PictureBecomesA76SquareThumbnail)
     EXPECT_EQ(item.getImage().size(), QSize(76, 76));
 }
 
+// The extension's icon, as for any file that is not a picture.
 TEST_F(FileItemImagesTest, PictureThatDoesNotDecodeShowsAnIcon)
 {
     fileInfoCell item;
     item.initWithPath(makeFile("Documents/broken.jpg", "not a picture"));
-    EXPECT_TRUE(sameImage(item.getImage(), Images::resourceImage("otherFile.png")));
+    ASSERT_FALSE(Images::resourceImage("jpg.png").isNull());
+    EXPECT_TRUE(sameImage(item.getImage(), Images::resourceImage("jpg.png")));
     EXPECT_TRUE(catalog.loadImage(item.fullPath).isNull());
 }
 

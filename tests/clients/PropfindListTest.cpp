@@ -154,6 +154,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, HttpDates,
                          ::testing::Values(DateCase{"Sun, 06 Nov 1994 08:49:37 GMT", 784111777},
                                            DateCase{"Sunday, 06-Nov-94 08:49:37 GMT", 784111777},
                                            DateCase{"Sun Nov  6 08:49:37 1994", 784111777},
+                                           DateCase{"Mon, 29 Feb 2016 23:59:59 GMT", 1456790399},
+                                           DateCase{"Wed, 31 Feb 2016 08:49:37 GMT", 0},
+                                           DateCase{"Sun, 06 Nov 1994 08:49:37 CET", 0},
                                            DateCase{"yesterday", 0}));
 
 TEST(ModificationDate, ZuluIsUtcAndAPlainTimeIsLocal)

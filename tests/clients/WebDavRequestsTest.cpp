@@ -3,6 +3,7 @@
 #include "clients/WebDAV.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -96,5 +97,123 @@ TEST_F(WebDavRequests, AListingThatIsNotAMultistatusFails)
     client.listDir(QStringLiteral("/"));
     EXPECT_EQ(recorder.next(), QStringLiteral("listDirFailed"));
     EXPECT_EQ(recorder.lastError, QStringLiteral("Failed to get data from listDir"));
+}
+// The login's listing is challenged; after that a large transfer carries Basic credentials from
+// its first byte over a connection of its own, and reads chunked and closing answers alike.
+class LargeTransfers : public WebDavRequests
+{
+protected:
+    void login()
+    {
+        server.answers << "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"dav\"\r\nContent-Length: 0\r\n\r\n"
+                       << ScriptedServer::answer("207 Multi-Status",
+                                                 "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/dav/bob/"
+                                                 "</D:href></D:response></D:multistatus>");
+        client.listDir(QStringLiteral("/"));
+        ASSERT_EQ(recorder.next(), QStringLiteral("listDirSuccess"));
+        server.requests.clear();
+    }
+    WebDAV::Item large(const QString &path)
+    {
+        auto item = std::make_shared<fileInfoCell>();
+        item->initWithServer(QStringLiteral("webdev"), path);
+        item->size = long(WebDAV::kStreamFrom);
+        return item;
+    }
+    static QByteArray body()
+    {
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < WebDAV::kStreamFrom; ++i)
+            bytes += QByteArray::number(i) + ',';
+        return bytes;
+    }
+    static QByteArray chunked(const QByteArray &bytes)
+    {
+        QByteArray out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype at = 0; at < bytes.size(); at += 100000) {
+            const QByteArray piece = bytes.mid(at, 100000);
+            out += QByteArray::number(piece.size(), 16) + ";note=x\r\n" + piece + "\r\n";
+        }
+        return out + "0\r\nX-Trailer: 1\r\n\r\n";
+    }
+    QString target() const { return home.path() + QStringLiteral("/Documents/film.mov"); }
+};
+
+TEST_F(LargeTransfers, AnUploadSendsItsCredentialsAndLengthWithTheFirstByte)
+{
+    login();
+    const QByteArray content = body();
+    server.answers << ScriptedServer::answer("201 Created");
+    client.uploadFile(localFile(content), QStringLiteral("/Films/big one.mov"));
+    ASSERT_EQ(recorder.next(), QStringLiteral("uploadFileSuccess /Films/big one.mov")) << recorder.lastError.toStdString();
+    ASSERT_EQ(server.requests.size(), 1);
+    const QByteArray head = server.requests[0].head;
+    EXPECT_TRUE(head.startsWith("PUT /dav/bob/Films/big%20one.mov HTTP/1.1\r\n")) << head.constData();
+    EXPECT_TRUE(head.contains("\r\nHost: 127.0.0.1:" + QByteArray::number(server.serverPort()) + "\r\n"));
+    EXPECT_TRUE(head.contains("\r\nAuthorization: Basic " + QByteArray("bob:pw").toBase64() + "\r\n"));
+    EXPECT_TRUE(head.contains("\r\nContent-Length: " + QByteArray::number(content.size()) + "\r\n"));
+    EXPECT_TRUE(server.requests[0].body == content);
+}
+
+// A server of another scheme refuses the Basic credentials: the upload goes again, whole,
+// through the manager, which answers that scheme itself; later ones go that way at once.
+TEST_F(LargeTransfers, ARefusalOfBasicByAnotherSchemeSendsTheBodyAgainThroughTheManager)
+{
+    login();
+    const QByteArray content = body();
+    server.answers << "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"dav\", nonce=\"abc\"\r\n"
+                      "Content-Length: 0\r\n\r\n"
+                   << ScriptedServer::answer("201 Created") << ScriptedServer::answer("201 Created");
+    client.uploadFile(localFile(content), QStringLiteral("/big.mov"));
+    ASSERT_EQ(recorder.next(), QStringLiteral("uploadFileSuccess /big.mov")) << recorder.lastError.toStdString();
+    ASSERT_EQ(server.requests.size(), 2);
+    // The own connection closes after one request; the manager keeps its connections.
+    EXPECT_TRUE(server.requests[0].head.contains("Connection: close"));
+    EXPECT_FALSE(server.requests[1].head.contains("Connection: close")) << server.requests[1].head.constData();
+    EXPECT_TRUE(server.requests[1].body == content);
+    client.uploadFile(localFile(content), QStringLiteral("/big 2.mov"));
+    ASSERT_EQ(recorder.next(), QStringLiteral("uploadFileSuccess /big 2.mov")) << recorder.lastError.toStdString();
+    ASSERT_EQ(server.requests.size(), 3);
+    EXPECT_FALSE(server.requests[2].head.contains("Connection: close"));
+    EXPECT_EQ(client.count(), 0);
+}
+
+TEST_F(LargeTransfers, ChunkedAndClosingAnswersDownloadWhole)
+{
+    login();
+    const QByteArray content = body();
+    server.answers << chunked(content);
+    client.downloadFile(large(QStringLiteral("/film.mov")), target());
+    ASSERT_EQ(recorder.next(), QStringLiteral("downloadFileSuccess ") + target()) << recorder.lastError.toStdString();
+    QFile file(target());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == content);
+    file.close();
+    EXPECT_TRUE(server.requests.value(0).head.contains("Authorization: Basic "));
+
+    // No length: the body ends with the connection.
+    server.answers << "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + content;
+    server.closeAfterAnswer = true;
+    client.downloadFile(large(QStringLiteral("/film.mov")), target());
+    ASSERT_EQ(recorder.next(), QStringLiteral("downloadFileSuccess ") + target()) << recorder.lastError.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == content);
+    EXPECT_EQ(client.count(), 0);
+}
+
+TEST_F(LargeTransfers, ACutOrBrokenAnswerLeavesNoFile)
+{
+    login();
+    server.closeAfterAnswer = true;
+    const QByteArray content = body();
+    server.answers << "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(content.size() + 10) + "\r\n\r\n" + content
+                   << chunked(content).left(300000)
+                   << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n";
+    for (int i = 0; i < 3; ++i) {
+        client.downloadFile(large(QStringLiteral("/film.mov")), target());
+        EXPECT_EQ(recorder.next(), QStringLiteral("downloadFileFailed")) << i;
+        EXPECT_EQ(QDir(home.path() + QStringLiteral("/Documents")).entryList(QDir::Files), QStringList()) << i;
+    }
+    EXPECT_EQ(client.count(), 0);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "DavRecorder.h"
 #include "clients/WebDAV.h"
+#include "clients/WebDavStreamReply.h"
 #include "platform/Settings.h"
 #include "support/DavServer.h"
 #include "support/TempHome.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSslConfiguration>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,68 @@ TEST_P(WebDavServers, AMissingFileDownloadsToNothing)
     EXPECT_FALSE(QFile::exists(target));
 }
 
+// Files from WebDAV::kStreamFrom up travel over a connection of their own once the server has
+// asked for credentials; they arrive whole and leave no temporary file behind.
+QByteArray largeContent()
+{
+    QByteArray content;
+    for (int i = 0; content.size() < WebDAV::kStreamFrom + 12345; ++i)
+        content += QByteArray::number(i * 7919) + '\n';
+    return content;
+}
+
+TEST_P(WebDavServers, ALargeFileGoesUpAndComesBackWhole)
+{
+    const QString dir = folder();
+    client->listDir(QStringLiteral("/")); // the login: the server asks for credentials
+    ASSERT_EQ(recorder.next(), QStringLiteral("listDirSuccess")) << recorder.lastError.toStdString();
+    const QByteArray content = largeContent();
+    auto local = std::make_shared<fileInfoCell>();
+    local->initWithPath(home.writeFile(QStringLiteral("Documents/big film.mov"), content));
+    client->uploadFile(local, dir + QStringLiteral("big film.mov"));
+    ASSERT_EQ(recorder.next(), QStringLiteral("uploadFileSuccess ") + dir + QStringLiteral("big film.mov"))
+        << recorder.lastError.toStdString();
+    EXPECT_TRUE(dav().read(dir.mid(1) + QStringLiteral("big film.mov")) == content);
+
+    auto item = remote(dir + QStringLiteral("big film.mov"));
+    item->size = long(content.size()); // as the listing gives it
+    const QString target = home.path() + QStringLiteral("/Documents/back.mov");
+    client->downloadFile(item, target);
+    ASSERT_EQ(recorder.next(), QStringLiteral("downloadFileSuccess ") + target) << recorder.lastError.toStdString();
+    QFile back(target);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(back.readAll() == content);
+    EXPECT_EQ(QDir(home.path() + QStringLiteral("/Documents")).entryList(QDir::Files),
+              (QStringList{QStringLiteral("back.mov"), QStringLiteral("big film.mov")}));
+    EXPECT_EQ(client->count(), 0);
+}
+
+// With a wrong password a large transfer is refused on its own connection, tried once more
+// through the manager, and fails with the server's answer; nothing is left on either side.
+TEST_P(WebDavServers, ALargeTransferWithARefusedPasswordFailsOnceAndLeavesNothing)
+{
+    const QString dir = folder();
+    dav().put(dir.mid(1) + QStringLiteral("there.bin"), largeContent());
+    client = makeClient(QStringLiteral("wrong"));
+    client->listDir(QStringLiteral("/"));
+    ASSERT_EQ(recorder.next(), QStringLiteral("listDirFailed"));
+    auto local = std::make_shared<fileInfoCell>();
+    local->initWithPath(home.writeFile(QStringLiteral("Documents/up.bin"), largeContent()));
+    client->uploadFile(local, dir + QStringLiteral("up.bin"));
+    ASSERT_EQ(recorder.next(), QStringLiteral("uploadFileFailed"));
+    EXPECT_TRUE(recorder.lastError.contains(QStringLiteral("401"))) << recorder.lastError.toStdString();
+    EXPECT_FALSE(dav().exists(dir.mid(1) + QStringLiteral("up.bin")));
+
+    auto item = remote(dir + QStringLiteral("there.bin"));
+    item->size = long(largeContent().size());
+    const QString target = home.path() + QStringLiteral("/Documents/there.bin");
+    client->downloadFile(item, target);
+    ASSERT_EQ(recorder.next(), QStringLiteral("downloadFileFailed"));
+    EXPECT_TRUE(recorder.lastError.contains(QStringLiteral("401"))) << recorder.lastError.toStdString();
+    EXPECT_EQ(QDir(home.path() + QStringLiteral("/Documents")).entryList(QDir::Files), QStringList{QStringLiteral("up.bin")});
+    EXPECT_EQ(client->count(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, WebDavServers, ::testing::Values(DavServer::Apache, DavServer::Rclone),
                          [](const auto &info) { return DavServer::kindName(info.param).toStdString(); });
 
@@ -198,5 +263,56 @@ TEST_F(WebDavTls, TheTrustedCertificatesSettingAddsTheAuthority)
     Settings::reload();
     ASSERT_EQ(list(), QStringLiteral("listDirSuccess")) << recorder.lastError.toStdString();
     EXPECT_EQ(recorder.names(), QStringList{QStringLiteral("hello.txt")});
+}
+
+TEST_F(WebDavTls, ALargeFileGoesUpAndComesBackOverTls)
+{
+    qputenv("MARLOW_TRUSTED_CERTIFICATES", QFile::encodeName(server.caFile()));
+    Settings::reload();
+    WebDAV trusting(kUser, kPassword);
+    trusting.delegate = &recorder;
+    trusting.kURLTemplate = server.urlTemplate();
+    trusting.setDefaultPath(home.path() + QStringLiteral("/tmp/tls"));
+    trusting.listDir(QStringLiteral("/"));
+    ASSERT_EQ(recorder.next(), QStringLiteral("listDirSuccess")) << recorder.lastError.toStdString();
+    const QByteArray content = largeContent();
+    auto local = std::make_shared<fileInfoCell>();
+    local->initWithPath(home.writeFile(QStringLiteral("Documents/big.bin"), content));
+    trusting.uploadFile(local, QStringLiteral("/big.bin"));
+    ASSERT_EQ(recorder.next(), QStringLiteral("uploadFileSuccess /big.bin")) << recorder.lastError.toStdString();
+    EXPECT_TRUE(server.read(QStringLiteral("big.bin")) == content);
+
+    auto item = std::make_shared<fileInfoCell>();
+    item->initWithServer(QStringLiteral("webdev"), QStringLiteral("/big.bin"));
+    item->size = long(content.size());
+    const QString target = home.path() + QStringLiteral("/Documents/back.bin");
+    trusting.downloadFile(item, target);
+    ASSERT_EQ(recorder.next(), QStringLiteral("downloadFileSuccess ") + target) << recorder.lastError.toStdString();
+    QFile back(target);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(back.readAll() == content);
+}
+
+// The own connection of a large transfer checks the certificate as the manager does.
+TEST_F(WebDavTls, ALargeTransfersConnectionRefusesAnUnknownAuthority)
+{
+    QNetworkRequest request(QUrl(server.urlTemplate() + kUser + QStringLiteral("/hello.txt")));
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(ssl);
+    request.setRawHeader("Authorization", "Basic " + (kUser + QStringLiteral(":") + kPassword).toUtf8().toBase64());
+    WebDavStreamReply reply(QNetworkAccessManager::GetOperation, request, nullptr, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.isFinished(); }, 10000));
+    EXPECT_EQ(reply.error(), QNetworkReply::SslHandshakeFailedError) << reply.errorString().toStdString();
+    EXPECT_EQ(reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 0);
+
+    qputenv("MARLOW_TRUSTED_CERTIFICATES", QFile::encodeName(server.caFile()));
+    ssl.addCaCertificates(server.caFile());
+    request.setSslConfiguration(ssl);
+    WebDavStreamReply trusted(QNetworkAccessManager::GetOperation, request, nullptr, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trusted.isFinished(); }, 10000));
+    EXPECT_EQ(trusted.error(), QNetworkReply::NoError) << trusted.errorString().toStdString();
+    EXPECT_EQ(trusted.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(trusted.takeBody(), QByteArray("hi"));
 }
 } // namespace

@@ -290,4 +290,44 @@ TEST_F(ServerScreen, ATappedTextOpensInTheReaderAndAVideoDoesNothing)
     EXPECT_TRUE(browser->errorFiles.isEmpty());
     EXPECT_FALSE(browser->findChild<QWidget *>(fileListBase::kWaitView)->isVisible()) << "unlocked";
 }
+
+// In the thumbnail styles the pictures take the taps: a text's picture opens it like its row.
+TEST_F(ServerScreen, ATappedPictureInTheThumbnailStylesOpensLikeARow)
+{
+    davServer->put(path(QStringLiteral("grid note.txt")), "\xEF\xBB\xBFgrid");
+    davServer->put(path(QStringLiteral("movie.mp4")), "not fetched");
+    open();
+    auto *nav = browser->navigationController();
+    for (int style : {fileListBase::kGridStyle, fileListBase::kGridStyleAlt}) {
+        browser->setListStyle(style);
+        QCoreApplication::processEvents();
+        auto widgetOf = [&](const QString &fullName) -> QWidget * {
+            for (const auto &group : browser->shownGroups())
+                for (const auto &item : group)
+                    if (item->fullName == fullName)
+                        return browser->widgetForItem(item);
+            return nullptr;
+        };
+        QWidget *movie = widgetOf(QStringLiteral("movie.mp4"));
+        ASSERT_NE(movie, nullptr) << style;
+        EXPECT_EQ(qobject_cast<platform::TableViewCell *>(movie), nullptr) << "a picture, not a row";
+        tap(movie);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(nav->topViewController(), browser);
+
+        QFile::remove(fileServerBase::openFolder() + QStringLiteral("grid note.txt"));
+        tap(widgetOf(QStringLiteral("grid note.txt")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<textReaderController *>(nav->topViewController()); },
+                                    kWaitMs)) << style;
+        QFile fetched(fileServerBase::openFolder() + QStringLiteral("grid note.txt"));
+        ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
+        EXPECT_EQ(fetched.readAll(), QByteArray("\xEF\xBB\xBFgrid"));
+        nav->popViewControllerAnimated(false);
+        flushDeletes();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nav->topViewController() == browser; }, kWaitMs));
+        waitIdle();
+    }
+    EXPECT_FALSE(QFile::exists(fileServerBase::openFolder() + QStringLiteral("movie.mp4")));
+    EXPECT_TRUE(browser->errorFiles.isEmpty());
+}
 } // namespace

@@ -5,7 +5,11 @@
 #include "catalog/serverInfoCell.h"
 #include "clients/RegisterClients.h"
 #include "clients/fileServerwebdav.h"
+#include "platform/Images.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NavigationController.h"
@@ -161,6 +165,11 @@ TEST_F(ServersTab, TheAddListOffersTheKindsInOrder)
         shown << row(1, i)->textLabel()->text();
     EXPECT_EQ(shown, (QStringList{"Dropbox", "Google Docs", "MobileMe iDisk", "mydisk.se", "Any WebDAV Server",
                                   "filesanywhere", "Kanbox"}));
+    // The phone's picture lies behind the whole list.
+    auto *background = select->findChild<ImageView *>(fileServerBase::kBackground);
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(background->image() == Images::resourceImage(QStringLiteral("backroundiPhone.png")));
+    EXPECT_EQ(background->geometry(), select->m_list->geometry());
     EXPECT_EQ(select->m_list->numberOfRowsInSection(0), 0);
 }
 
@@ -259,5 +268,59 @@ TEST_F(ServersTab, LogoutRemovesTheRowAtOnceAndTheAccountForGood)
     EXPECT_EQ(storedAccounts(), 0);
     showTab();
     EXPECT_TRUE(select->logined.isEmpty());
+}
+
+// On a phone the account's URL does not run under the Logout button: it ends before it and is
+// shortened in the middle, keeping its scheme and its last folder.
+TEST_F(ServersTab, ThePhonesAccountRowShowsItsUrlBesideTheButton)
+{
+    addAccount();
+    auto *cell = qobject_cast<fileServerTVCell *>(row(0, 0));
+    ASSERT_NE(cell, nullptr);
+    auto *note = qobject_cast<Label *>(cell->getItemByIdentifier(fileServerTVCell::kNote)->obj.data());
+    auto *title = qobject_cast<Label *>(cell->getItemByIdentifier(fileServerTVCell::kTitle)->obj.data());
+    QWidget *logout = cell->getItemByIdentifier(fileServerTVCell::kLogout)->obj;
+    ASSERT_TRUE(note && title && logout);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->isVisible() && cell->width() > 0; }, kWaitMs));
+    EXPECT_LT(note->geometry().right(), logout->geometry().left());
+    EXPECT_LT(title->geometry().right(), logout->geometry().left());
+    EXPECT_EQ(note->text(), dav->urlTemplate());
+    EXPECT_EQ(note->lineBreakMode(), Qt::ElideMiddle);
+    const QString shown = note->fontMetrics().elidedText(note->text(), Qt::ElideMiddle, note->width());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("http://"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/"))) << shown.toStdString();
+}
+
+// An account's browser shows its picture behind the list and its own bar, even when a screen
+// above it hid the bar; a screen opened from it offers "Back".
+TEST_F(ServersTab, TheBrowserShowsItsBackgroundItsBarAndBack)
+{
+    addAccount();
+    tap(row(0, 0));
+    fileServerwebdav *browser = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            browser = qobject_cast<fileServerwebdav *>(stack->topViewController());
+            return browser && browser->list_t == 0 && browser->isVisible();
+        },
+        kWaitMs));
+    auto *background = browser->findChild<ImageView *>(fileServerBase::kBackground);
+    ASSERT_NE(background, nullptr);
+    EXPECT_FALSE(background->image().isNull());
+    EXPECT_EQ(background->size(), browser->view()->size());
+    EXPECT_FALSE(stack->isNavigationBarHidden());
+    EXPECT_EQ(stack->navigationBar()->barStyle(), 2);
+    EXPECT_EQ(stack->navigationBar()->titleText(), QStringLiteral("WebDAV"));
+
+    auto *viewer = new ViewController();
+    stack->pushViewController(viewer, false);
+    stack->setNavigationBarHidden(true);
+    auto *back = qobject_cast<Button *>(stack->navigationBar()->leftWidget());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->title(), QStringLiteral("Back"));
+    stack->popViewControllerAnimated(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stack->topViewController(), browser);
+    EXPECT_FALSE(stack->isNavigationBarHidden());
 }
 } // namespace
