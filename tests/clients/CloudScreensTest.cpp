@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "remote/ServerKinds.h"
 #include "remote/fileServerSelect.h"
+#include "support/ServersTab.h"
 #include "support/TempHome.h"
 
 #include <QBuffer>
@@ -50,7 +51,7 @@ public:
     QList<QUrl> opened;
 };
 
-class CloudScreens : public TempHomeTest
+class CloudScreens : public TempHomeTest, protected ServersTabWindow
 {
 protected:
     void SetUp() override
@@ -62,8 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeTab();
         ServerKinds::clearFactories();
         fileInfo::setInstance(nullptr);
         for (const char *name : {"MARLOW_IDIOM", "MARLOW_KANBOX_AUTH_HOST", "MARLOW_KANBOX_API_HOST",
@@ -80,16 +80,6 @@ protected:
         for (const char *name : {"MARLOW_KANBOX_AUTH_HOST", "MARLOW_KANBOX_API_HOST", "MARLOW_KANBOX_UPLOAD_HOST"})
             qputenv(name, fake.url().toLatin1());
         return true;
-    }
-    fileServerSelect *showTab()
-    {
-        window = std::make_unique<Window>();
-        select = new fileServerSelect(window.get());
-        stack = new NavigationController(select, window.get());
-        window->setRootViewController(stack);
-        window->makeKeyAndVisible();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return select;
     }
     // A stored account opened from the Servers tab, once its first listing has ended.
     fileServerBase *openAccount(const QString &kind, const QString &username, const QString &password,
@@ -117,20 +107,6 @@ protected:
         return qobject_cast<fileServerkanbox *>(
             openAccount(QStringLiteral("kanbox"), QStringLiteral("bob@kanbox.test"), QString(), QStringLiteral("R1")));
     }
-    // The message shown over the window, if any.
-    MessageBox *message()
-    {
-        MessageBox *box = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (QWidget *overlay : Overlay::overlaysOf(window.get()))
-                    if ((box = qobject_cast<MessageBox *>(overlay)))
-                        return true;
-                return false;
-            },
-            kWaitMs);
-        return box;
-    }
     // Runs a script in the page and waits for its answer.
     static QVariant evaluate(QWebEnginePage *page, const QString &script)
     {
@@ -144,9 +120,6 @@ protected:
         return result;
     }
     fileInfo catalog;
-    std::unique_ptr<Window> window;
-    fileServerSelect *select = nullptr;
-    NavigationController *stack = nullptr;
 };
 
 TEST_F(CloudScreens, TheKanboxAuthorizationPageAddsTheAccountToTheServersTab)

@@ -22,6 +22,7 @@
 #include "remote/fileServerSelect.h"
 #include "remote/fileServerTVCell.h"
 #include "support/DavServer.h"
+#include "support/ServersTab.h"
 #include "support/TempHome.h"
 
 #include <QSignalSpy>
@@ -37,7 +38,7 @@ const QString kUser = QStringLiteral("alice");
 const QString kPassword = QStringLiteral("pass word");
 constexpr int kWebdavRow = 4; // "Any WebDAV Server" in the add list
 
-class ServersTab : public TempHomeTest
+class ServersTab : public TempHomeTest, protected ServersTabWindow
 {
 protected:
     static void SetUpTestSuite()
@@ -64,24 +65,11 @@ protected:
     }
     void TearDown() override
     {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeTab();
         fileInfo::setInstance(nullptr);
         qunsetenv("MARLOW_IDIOM");
     }
 
-    fileServerSelect *showTab()
-    {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window = std::make_unique<Window>();
-        select = new fileServerSelect(window.get());
-        stack = new NavigationController(select, window.get());
-        window->setRootViewController(stack);
-        window->makeKeyAndVisible();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return select;
-    }
     static void tap(QWidget *widget)
     {
         ASSERT_NE(widget, nullptr);
@@ -119,19 +107,6 @@ protected:
         login->setValueByIdentifier(fileServerLogin::kPassword, password);
         tap(login->findChild<Button *>(fileServerLogin::kLogin));
     }
-    MessageBox *message()
-    {
-        MessageBox *box = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (QWidget *overlay : Overlay::overlaysOf(window.get()))
-                    if ((box = qobject_cast<MessageBox *>(overlay)))
-                        return true;
-                return false;
-            },
-            kWaitMs);
-        return box;
-    }
     qint64 storedAccounts()
     {
         QList<std::shared_ptr<serverInfoCell>> list;
@@ -150,9 +125,6 @@ protected:
 
     static DavServer *dav;
     fileInfo catalog;
-    std::unique_ptr<Window> window;
-    fileServerSelect *select = nullptr;
-    NavigationController *stack = nullptr;
 };
 DavServer *ServersTab::dav = nullptr;
 
