@@ -315,10 +315,33 @@ std::string httpServerEx::zipLinkText()
 void httpServerEx::folderPassword(const char *folder, char *out)
 {
     out[0] = 0;
+    fileInfo *catalog = fileInfo::instance();
+    const std::string folderBytes = std::string(rootPath) + folder;
+    // An old settings file waiting in the folder is imported by the item: never from the cache.
+    const bool legacy = fileInfoCell::hasLegacyFolderSettings(folderBytes.c_str());
+    const long long changes = catalog ? catalog->changeCount() : 0;
+    const long long now = nowMs();
+    if (catalog && !legacy) {
+        std::lock_guard<std::mutex> lock(passwordCacheMutex);
+        const auto found = passwordCache.find(folder);
+        if (found != passwordCache.end() && found->second.catalogChanges == changes &&
+            now - found->second.readAt < kPasswordCacheMs) {
+            copyText(out, kTextSize, found->second.password.c_str());
+            return;
+        }
+    }
     fileInfoCell item;
-    item.initWithPath(fromC(rootPath) + fromC(folder));
+    item.initWithPath(fromC(folderBytes.c_str()));
     item.load();
-    copyText(out, kTextSize, item.password.toUtf8().constData());
+    const QByteArray password = item.password.toUtf8();
+    copyText(out, kTextSize, password.constData());
+    if (!catalog)
+        return;
+    // Read before the lookup: a change made meanwhile leaves an entry that is never used.
+    std::lock_guard<std::mutex> lock(passwordCacheMutex);
+    if (passwordCache.size() >= kPasswordCacheMax)
+        passwordCache.clear();
+    passwordCache[folder] = CachedPassword{password.toStdString(), changes, now};
 }
 
 int httpServerEx::sendIcon(int socket, const char *path)
