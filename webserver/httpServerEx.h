@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-constexpr int kGroupPageSize = 1000000;
 constexpr int kPasswordPageSize = 100000;
 
 // Unlocks of locked folders and the brake on password guessing.
