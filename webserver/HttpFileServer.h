@@ -146,6 +146,7 @@ private:
         int socket = 0;
         std::string temporary;
         std::string target;
+        long long bytes = 0; // what the temporary file got
     };
     // The chunk of a chunked upload being received (act=chunk).
     struct ChunkState
