@@ -972,13 +972,21 @@ int NetClass::readToFile(int socket, const char *path, const char *delimiter, lo
 {
     if (written)
         *written = 0;
-    // From `offset` on (the file kept up to there), or a new file when offset < 0. Plain
-    // writes straight from the receive buffer: no stream buffer, one copy fewer per byte.
-    UniqueFd file(offset < 0 ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                             : open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    // From `offset` on (the file kept up to there), or a new file when offset < 0.
+    UniqueFile file;
+    if (offset < 0) {
+        file = UniqueFile(path, "wb");
+    } else {
+        const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0 && (ftruncate(fd, offset) != 0 || lseek(fd, offset, SEEK_SET) != offset)) {
+            close(fd);
+            return 0;
+        }
+        file = UniqueFile(fd >= 0 ? fdopen(fd, "w") : nullptr);
+        if (fd >= 0 && !file.valid())
+            close(fd);
+    }
     if (!file.valid())
-        return 0;
-    if (offset >= 0 && (ftruncate(file.get(), offset) != 0 || lseek(file.get(), offset, SEEK_SET) != offset))
         return 0;
     NetConn *record = findConn(socket);
     if (!record) {
@@ -988,18 +996,6 @@ int NetClass::readToFile(int socket, const char *path, const char *delimiter, lo
     const int delimiterLength = int(strlen(delimiter));
     if (delimiterLength >= kConnBufferSize || delimiterLength == 0)
         return 0;
-    const auto writeAll = [&file](const char *data, int length) {
-        while (length > 0) {
-            const ssize_t n = write(file.get(), data, size_t(length));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            length -= int(n);
-        }
-        return true;
-    };
     // The bytes readUntil would hand over in chunks go to the file straight from the receive
     // buffer: the same file, one copy fewer for every byte of an upload.
     for (;;) {
@@ -1008,13 +1004,13 @@ int NetClass::readToFile(int socket, const char *path, const char *delimiter, lo
             const auto *hit = static_cast<const char *>(
                 memmem(record->buffer, size_t(pending), delimiter, size_t(delimiterLength)));
             const int data = hit ? int(hit - record->buffer) : pending - delimiterLength;
-            if (data > 0 && !writeAll(record->buffer, data))
+            if (data > 0 && fwrite(record->buffer, 1, size_t(data), file.get()) != size_t(data))
                 return 0;
             if (written)
                 *written += data;
             consumePending(record, data + (hit ? delimiterLength : 0));
             if (hit)
-                return file.close() ? 1 : 0;
+                return file.close();
         }
         const int received = receiveSome(socket, record, record->buffer + record->pending,
                                          kConnBufferSize - record->pending);
