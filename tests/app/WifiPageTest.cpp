@@ -435,13 +435,14 @@ TEST_F(WifiPageTest, TwoOverlappingUploadsShowTheOneBegunLastUntilItEnds)
     const auto title = [&] { return speedText(StartController::kSpeedTitle); };
     const auto value = [&] { return speedText(StartController::kSpeedValue); };
     // The bytes the server has written of the uploads still being received: each piece's
-    // progress reached the window before the server went on to write it. (The last few bytes
-    // of a piece wait in case they begin the form's closing line.)
+    // progress reached the window before the server went on to write it. (Up to a stream
+    // buffer of each file, and the bytes that might begin the form's closing line, wait.)
+    constexpr int kHeld = 2 * 4096 + 100;
     const auto received = [&] {
         qint64 total = 0;
         for (const QFileInfo &entry : QDir(root).entryInfoList({".marlow-upload-*"}, QDir::Files | QDir::Hidden))
             total += entry.size();
-        return total + 100;
+        return total + kHeld;
     };
 
     HandUpload older(port, "older.bin", kFileBytes);
