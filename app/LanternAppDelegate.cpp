@@ -364,6 +364,9 @@ void LanternAppDelegate::deliver(const ServerNotice &notice)
     // Transfers of several browsers overlap: the page follows the one begun last, and the
     // progress of the others does not overwrite it.
     const bool shown = notice.hasRecord && notice.transfer == m_shownTransfer;
+    // The end of an older one leaves the page on the newer; an end without its snapshot (the
+    // connection already closed) may be the shown one's.
+    const bool other = notice.hasRecord && notice.transfer != m_shownTransfer;
     switch (notice.msg) {
     case kMsgDownloadStart:
         m_shownTransfer = notice.transfer;
@@ -384,12 +387,12 @@ void LanternAppDelegate::deliver(const ServerNotice &notice)
             m_start->onUploadUpdate(notice.bytes);
         break;
     case kMsgDownloadDone:
-        if (m_start)
+        if (m_start && !other)
             m_start->onDownloadDone();
         relist();
         break;
     case kMsgUploadDone:
-        if (m_start)
+        if (m_start && !other)
             m_start->onUploadDone();
         relist();
         break;

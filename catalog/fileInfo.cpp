@@ -71,6 +71,11 @@ void fileInfo::setInstance(fileInfo *catalog) { g_catalog = catalog; }
 void fileInfo::logPrepareError(const char *message) { systemLogf(kPrepareError, message); }
 void fileInfo::logInsertError(const char *message) { systemLogf(kInsertError, message); }
 
+long long fileInfo::changeCount()
+{
+    return database ? (long long)sqlite3_total_changes64(database.get()) : 0;
+}
+
 bool fileInfo::exec(const char *sql)
 {
     SqliteStatement stmt(database.get(), sql);

@@ -78,6 +78,10 @@ public:
     void lockImage();
     void unlockImage();
 
+    // Rows this connection has inserted, updated or deleted since it opened: a reader that keeps
+    // what it read (the web server's folder passwords) knows it still holds when this is unchanged.
+    long long changeCount();
+
     std::atomic<int> used{0};        // change flag; set by writers, cleared by its reader
     std::atomic<bool> use_t{false};  // thumbnail busy flag, taken by lockImage()
     QPointer<QObject> m_copyCon; // the list whose selection is on the clipboard (main thread)

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
@@ -483,6 +484,16 @@ void fileInfoCell::fillInfoServer()
     folder = lastComponent(path);
     type = fullPath.endsWith(kSlash) ? kTypeFolder : typeFromName(fullName);
     miniType = miniTypeFromExternsion(externsion);
+}
+
+bool fileInfoCell::hasLegacyFolderSettings(const char *folderPath)
+{
+    // A plain stat: the web server asks this for every folder on a request's way.
+    const size_t length = strlen(folderPath);
+    const std::string config = std::string(folderPath) + (length > 0 && folderPath[length - 1] == '/' ? "" : "/") +
+                               kLegacyConfig.toStdString();
+    struct stat st;
+    return stat(config.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void fileInfoCell::importLegacyFolderSettings()

@@ -59,6 +59,9 @@ public:
 
     // --- disk operations ---
     static bool testFile(const QString &path); // anything at the path, a dangling link too
+    // The folder holds an old settings file that making its item would import (a password too).
+    // folderPath: the local 8-bit bytes of the folder's path.
+    static bool hasLegacyFolderSettings(const char *folderPath);
     // Always true; the catalog and this item follow only a move that happened. Never replaces
     // an existing target; across file systems it copies, then deletes the source, and a failed
     // copy leaves nothing under the target name.

@@ -9,6 +9,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +42,7 @@ constexpr char kZipBroken[] = "zip broken off";
 constexpr char kZipLeftOut[] = "zip leaves out a locked folder";
 constexpr int kZipDepthMax = 64;     // folders inside folders; deeper ones are left out
 constexpr int kZipReadChunk = 1 << 20;
+constexpr int kZipBuffers = 4; // a file's pieces read ahead of the one being sent
 
 // Kinds and extensions whose content is compressed already: stored as they are, which costs
 // nothing and loses nothing.
@@ -61,21 +68,166 @@ int isStoredKind(const char *name)
     return 0;
 }
 
-struct ZipSink
+} // namespace
+
+// Sends what libarchive writes on a thread of its own: the CRC of one piece of a file (zlib's,
+// the slowest step) runs on one core while the piece before it goes out on another. A file's
+// bytes are read into a few buffers that stay put until sent; the small pieces libarchive makes
+// itself (headers, descriptors, deflated bytes) are copied, as libarchive reuses their memory.
+class ZipSender
 {
-    HttpFileServer *server;
-    int socket;
-    int failed;
+public:
+    ZipSender(HttpFileServer *server, int socket)
+        : m_server(server), m_socket(socket), m_buffers(kZipBuffers, std::vector<char>(kZipReadChunk)),
+          m_inUse(kZipBuffers, 0), m_lastProgress(nowMs())
+    {
+        m_thread = std::thread(&ZipSender::run, this);
+    }
+    ~ZipSender() { finish(); }
+    ZipSender(const ZipSender &) = delete;
+    ZipSender &operator=(const ZipSender &) = delete;
+
+    // A buffer no queued piece uses (kZipReadChunk bytes); waits for one. Null once sending failed.
+    char *freeBuffer()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            if (m_failed)
+                return nullptr;
+            for (size_t i = 0; i < m_buffers.size(); ++i) {
+                if (m_inUse[i] == 0 && int(i) != m_lastHanded) {
+                    m_lastHanded = int(i);
+                    return m_buffers[i].data();
+                }
+            }
+            m_changed.wait(lock);
+        }
+    }
+    // Queues bytes to send; 0 once sending failed.
+    int push(const char *data, size_t length)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_failed)
+            return 0;
+        Piece piece;
+        piece.buffer = -1;
+        for (size_t i = 0; i < m_buffers.size(); ++i) {
+            const char *start = m_buffers[i].data();
+            if (data >= start && data + length <= start + m_buffers[i].size())
+                piece.buffer = int(i);
+        }
+        if (piece.buffer >= 0) {
+            ++m_inUse[size_t(piece.buffer)];
+            piece.data = data;
+        } else {
+            piece.copy.assign(data, length);
+            piece.data = nullptr;
+        }
+        piece.length = length;
+        m_queue.push_back(std::move(piece));
+        m_changed.notify_all();
+        return 1;
+    }
+    // Waits until everything queued went out (or sending failed) and ends the thread. 1: all sent.
+    int finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failed ? 0 : 1;
+    }
+    long long takeSent() { return m_sent.exchange(0); }
+    int socket() const { return m_socket; }
+    bool failed()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failed;
+    }
+
+private:
+    struct Piece
+    {
+        const char *data = nullptr; // in one of the buffers, or null: in copy
+        size_t length = 0;
+        int buffer = -1;
+        std::string copy;
+    };
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+            if (m_queue.empty())
+                return;
+            Piece &piece = m_queue.front();
+            const char *data = piece.data ? piece.data : piece.copy.data();
+            const size_t length = piece.length;
+            const bool skip = m_failed;
+            lock.unlock();
+            const bool sent = skip || sendPiece(data, length);
+            lock.lock();
+            if (!sent)
+                m_failed = true;
+            if (m_queue.front().buffer >= 0)
+                --m_inUse[size_t(m_queue.front().buffer)];
+            m_queue.pop_front();
+            m_changed.notify_all();
+        }
+    }
+
+    // The same rules as NetClass::sendAll: a blocked send gives up when the server stops or
+    // the client has taken nothing for the idle time.
+    bool sendPiece(const char *data, size_t length)
+    {
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t n = send(m_socket, data + done, length - done, MSG_NOSIGNAL);
+            if (n > 0) {
+                done += size_t(n);
+                m_sent += n;
+                m_lastProgress = nowMs();
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const bool stop = (m_server->runFlag && m_server->runFlag->load() == 0) ||
+                                  m_server->stopping.load() != 0 ||
+                                  nowMs() - m_lastProgress >= m_server->idleTimeoutMs;
+                if (!stop)
+                    continue;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    HttpFileServer *m_server;
+    int m_socket;
+    std::vector<std::vector<char>> m_buffers;
+    std::vector<int> m_inUse; // queued pieces in each buffer
+    int m_lastHanded = -1;    // the buffer freeBuffer gave last, not yet queued perhaps
+    std::deque<Piece> m_queue;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done = false;
+    bool m_failed = false;
+    std::atomic<long long> m_sent{0};
+    long long m_lastProgress; // sender thread only
+    std::thread m_thread;
 };
 
-la_ssize_t writeToSocket(struct archive *, void *client, const void *buffer, size_t length)
+namespace {
+
+la_ssize_t writeToSender(struct archive *, void *client, const void *buffer, size_t length)
 {
-    auto *sink = static_cast<ZipSink *>(client);
-    if (sink->failed || !sink->server->sendAll(sink->socket, static_cast<const char *>(buffer), long(length))) {
-        sink->failed = 1;
-        return -1;
-    }
-    return la_ssize_t(length);
+    auto *sender = static_cast<ZipSender *>(client);
+    return sender->push(static_cast<const char *>(buffer), length) ? la_ssize_t(length) : -1;
 }
 
 using ArchivePtr = std::unique_ptr<struct archive, int (*)(struct archive *)>;
@@ -133,25 +285,32 @@ int HttpFileServer::sendFolderZip(int socket, const char *folder)
     const int cork = 1;
     setsockopt(socket, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
 
-    ZipSink sink{this, socket, 0};
-    int ok = archive_write_open2(archive.get(), &sink, nullptr, writeToSocket, nullptr, nullptr) == ARCHIVE_OK;
-    std::vector<char> chunk(kZipReadChunk);
+    ZipSender sender(this, socket);
+    int ok = archive_write_open2(archive.get(), &sender, nullptr, writeToSender, nullptr, nullptr) == ARCHIVE_OK;
     if (ok)
-        ok = addFolderToZip(archive.get(), canonical, "", chunk, 0);
-    if (ok && !sink.failed)
+        ok = addFolderToZip(archive.get(), canonical, "", sender, 0);
+    if (ok)
         ok = archive_write_close(archive.get()) == ARCHIVE_OK;
+    ok = sender.finish() && ok;
+    const long long sent = sender.takeSent();
+    if (NetConn *record = sent > 0 ? findConn(socket) : nullptr)
+        countSent(socket, record, long(sent));
+    if (!ok && sender.failed()) {
+        // As a failed send does: the client is gone or stalled past the idle time.
+        handleEvent(socket, kEventClose);
+    }
     if (!findConn(socket))
-        return 0; // a failed send closed it
+        return 0;
     const int uncork = 0;
     setsockopt(socket, IPPROTO_TCP, TCP_CORK, &uncork, sizeof uncork);
-    logPair(socket, ok && !sink.failed ? kZipDone : kZipBroken, full);
+    logPair(socket, ok ? kZipDone : kZipBroken, full);
     downloadDone(socket);
     closeAnswered(socket);
-    return ok && !sink.failed ? 1 : 0;
+    return ok ? 1 : 0;
 }
 
 int HttpFileServer::addFolderToZip(struct archive *archive, const char *canonicalFolder,
-                                   const char *inArchive, std::vector<char> &chunk, int depth)
+                                   const char *inArchive, ZipSender &sender, int depth)
 {
     if (depth > kZipDepthMax)
         return 1;
@@ -200,20 +359,20 @@ int HttpFileServer::addFolderToZip(struct archive *archive, const char *canonica
             archive_entry_set_mtime(entry.get(), st.st_mtime, 0);
             if (archive_write_header(archive, entry.get()) < ARCHIVE_WARN)
                 return 0;
-            if (!addFolderToZip(archive, below.c_str(), (stored + "/").c_str(), chunk, depth + 1))
+            if (!addFolderToZip(archive, below.c_str(), (stored + "/").c_str(), sender, depth + 1))
                 return 0;
             continue;
         }
         if (!S_ISREG(st.st_mode))
             continue;
-        if (!addFileToZip(archive, full, stored.c_str(), st, chunk))
+        if (!addFileToZip(archive, full, stored.c_str(), st, sender))
             return 0;
     }
     return 1;
 }
 
 int HttpFileServer::addFileToZip(struct archive *archive, const char *full, const char *stored,
-                                 const struct stat &st, std::vector<char> &chunk)
+                                 const struct stat &st, ZipSender &sender)
 {
     const int file = open(full, O_RDONLY | O_CLOEXEC);
     if (file < 0)
@@ -232,17 +391,28 @@ int HttpFileServer::addFileToZip(struct archive *archive, const char *full, cons
     // Exactly the size announced: a file that grows meanwhile is cut, one that shrinks is
     // padded with zeros, so the archive stays whole.
     la_int64_t left = st.st_size;
+    posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
     while (ok && left > 0) {
-        const size_t want = size_t(left < la_int64_t(chunk.size()) ? left : la_int64_t(chunk.size()));
-        ssize_t n = read(file, chunk.data(), want);
+        char *chunk = sender.freeBuffer();
+        if (!chunk) {
+            ok = 0;
+            break;
+        }
+        const size_t want = size_t(left < la_int64_t(kZipReadChunk) ? left : la_int64_t(kZipReadChunk));
+        ssize_t n = read(file, chunk, want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            memset(chunk.data(), 0, want);
+            memset(chunk, 0, want);
             n = ssize_t(want);
         }
-        ok = archive_write_data(archive, chunk.data(), size_t(n)) == n;
+        ok = archive_write_data(archive, chunk, size_t(n)) == n;
         left -= n;
+        // The progress of what went out, counted on this thread as every download's is.
+        const long long sent = sender.takeSent();
+        NetConn *record = sent > 0 ? findConn(sender.socket()) : nullptr;
+        if (record)
+            countSent(sender.socket(), record, long(sent));
     }
     close(file);
     if (ok)

@@ -308,6 +308,24 @@ void HtmlPage::beginTable(int columns, int width, int height, int border, int ce
     append(">\r\n");
 }
 
+HtmlPage::TableState HtmlPage::suspendTable()
+{
+    const TableState state{maxColumns, column, rowOpen, cellOpen};
+    maxColumns = 0;
+    column = 0;
+    rowOpen = 0;
+    cellOpen = 0;
+    return state;
+}
+
+void HtmlPage::resumeTable(const TableState &state)
+{
+    maxColumns = state.maxColumns;
+    column = state.column;
+    rowOpen = state.rowOpen;
+    cellOpen = state.cellOpen;
+}
+
 void HtmlPage::endTable()
 {
     if (rowOpen)

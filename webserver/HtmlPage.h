@@ -55,6 +55,18 @@ public:
     // result would hold bound bytes or more, else the count of replacements.
     static int replaceAll(char **text, const char *from, const char *to, long bound);
 
+    // A table written inside the open cell of this page's table: the outer table's state waits
+    // aside (suspendTable leaves the page's state as a fresh page's) until resumeTable.
+    struct TableState
+    {
+        int maxColumns;
+        int column;
+        int rowOpen;
+        int cellOpen;
+    };
+    TableState suspendTable();
+    void resumeTable(const TableState &state);
+
     // --- fields ---
     char *head;
     char *body;

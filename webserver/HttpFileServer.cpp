@@ -430,13 +430,15 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
     uploadStart(socket, -1, target);
     // Written under a temporary name first: an upload that breaks off leaves nothing behind.
     char temporary[kTextSize];
+    static const int processId = int(getpid());
     snprintf(temporary, sizeof temporary, kUploadTempFormat, rootPath, folder, kUploadTempPrefix,
-             int(getpid()), uploadCounter.fetch_add(1));
-    if (!readToFile(socket, temporary, terminator)) {
+             processId, uploadCounter.fetch_add(1));
+    long long written = 0;
+    if (!readToFile(socket, temporary, terminator, &written)) {
         unlink(temporary);
         return -1;
     }
-    uploadState().pending = PendingUpload{socket, temporary, target};
+    uploadState().pending = PendingUpload{socket, temporary, target, written};
     return 1;
 }
 
@@ -469,8 +471,7 @@ void HttpFileServer::onPartEnd(int socket, int complete)
     uploadDone(socket);
     const char *slash = strrchr(target, '/');
     uploadState().lastStoredName = slash ? slash + 1 : target;
-    struct stat stored;
-    uploadState().lastStoredSize = stat(target, &stored) == 0 ? long(stored.st_size) : 0;
+    uploadState().lastStoredSize = long(upload.bytes);
 }
 
 int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, const char *ext)

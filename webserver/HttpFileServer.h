@@ -10,6 +10,7 @@ class HtmlPage;
 class QString;
 struct archive;
 struct stat;
+class ZipSender;
 
 constexpr int kPageWidth = 1000;
 constexpr int kIconWidth = 90;
@@ -127,9 +128,9 @@ private:
     void endChunk(int socket, int complete);
     void answerChunk(int socket);
     int addFolderToZip(struct archive *archive, const char *canonicalFolder, const char *inArchive,
-                       std::vector<char> &chunk, int depth); // 1, or 0 when the archive broke
+                       ZipSender &sender, int depth); // 1, or 0 when the archive broke
     int addFileToZip(struct archive *archive, const char *full, const char *stored,
-                     const struct stat &st, std::vector<char> &chunk);
+                     const struct stat &st, ZipSender &sender);
     // Where a delete of the target acts, into out (kTextSize): a link itself rather than what
     // it points to. 0 for the root, in whatever spelling.
     int deleteTarget(const char *folder, const char *name, const char *ext, char *out);
@@ -145,6 +146,7 @@ private:
         int socket = 0;
         std::string temporary;
         std::string target;
+        long long bytes = 0; // what the temporary file got
     };
     // The chunk of a chunked upload being received (act=chunk).
     struct ChunkState

@@ -963,13 +963,15 @@ int NetClass::readAndDiscard(int socket, const char *delimiter)
     return result == -1 ? 0 : 1;
 }
 
-int NetClass::readToFile(int socket, const char *path, const char *delimiter)
+int NetClass::readToFile(int socket, const char *path, const char *delimiter, long long *written)
 {
-    return readToFile(socket, path, delimiter, -1);
+    return readToFile(socket, path, delimiter, -1, written);
 }
 
-int NetClass::readToFile(int socket, const char *path, const char *delimiter, long offset)
+int NetClass::readToFile(int socket, const char *path, const char *delimiter, long offset, long long *written)
 {
+    if (written)
+        *written = 0;
     // From `offset` on (the file kept up to there), or a new file when offset < 0.
     UniqueFile file;
     if (offset < 0) {
@@ -1004,6 +1006,8 @@ int NetClass::readToFile(int socket, const char *path, const char *delimiter, lo
             const int data = hit ? int(hit - record->buffer) : pending - delimiterLength;
             if (data > 0 && fwrite(record->buffer, 1, size_t(data), file.get()) != size_t(data))
                 return 0;
+            if (written)
+                *written += data;
             consumePending(record, data + (hit ? delimiterLength : 0));
             if (hit)
                 return file.close();

@@ -87,9 +87,10 @@ public:
     void closeAnswered(int socket);
     int readExact(int socket, char *out, int n);                 // 1 / 0
     int readAndDiscard(int socket, const char *delimiter);       // 1 / 0
-    int readToFile(int socket, const char *path, const char *delimiter); // 1 / 0
+    // written (when given): the bytes the file got.
+    int readToFile(int socket, const char *path, const char *delimiter, long long *written = nullptr); // 1 / 0
     // The same into an existing file from `offset` on (created when missing); offset < 0: anew.
-    int readToFile(int socket, const char *path, const char *delimiter, long offset);
+    int readToFile(int socket, const char *path, const char *delimiter, long offset, long long *written);
     long fileSize(const char *path);                             // bytes, -1 when unreadable
     void downloadStart(int socket, long total, const char *name);
     void downloadDone(int socket);

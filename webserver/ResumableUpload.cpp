@@ -177,7 +177,7 @@ int HttpFileServer::receiveChunk(int socket, const char *fileName, const char *t
     chunk.received = 1;
     chunk.fileName = fileName;
     uploadStart(socket, -1, fileName);
-    if (!readToFile(socket, chunk.partial.c_str(), terminator, long(chunk.offset)))
+    if (!readToFile(socket, chunk.partial.c_str(), terminator, long(chunk.offset), nullptr))
         return -1; // what arrived is kept: the next try goes on from there
     return 1;
 }

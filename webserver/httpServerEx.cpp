@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits.h>
 #include <memory>
@@ -98,12 +99,6 @@ int isHidden(const char *entry)
     return isReservedName(entry, 0);
 }
 
-int isDirectory(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 Group groupOf(const char *name)
 {
     char kind[16];
@@ -172,8 +167,14 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
             const char *entryName = entry->d_name;
             if (strcmp(entryName, ".") == 0 || strcmp(entryName, "..") == 0 || isHidden(entryName))
                 continue;
-            const std::string full = std::string(folderPath) + entryName;
-            groups[isDirectory(full.c_str()) ? GroupFolder : groupOf(entryName)].push_back(entryName);
+            // The entry's type comes with it; only a link (to a folder, perhaps) or a file system
+            // that leaves it out costs a stat, and that one next to the folder, not from the root.
+            int folder = entry->d_type == DT_DIR ? 1 : 0;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat st;
+                folder = fstatat(dirfd(dir.get()), entryName, &st, 0) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+            }
+            groups[folder ? GroupFolder : groupOf(entryName)].push_back(entryName);
         }
     }
     return sendListing(socket, groups);
@@ -243,21 +244,19 @@ int httpServerEx::sendListing(int socket, const std::vector<std::string> *groups
         page.endCell();
         page.beginRow(nullptr);
         page.beginCell(-1, -1, kAlignLeft, nullptr, kColorWhite, nullptr, nullptr);
-        HtmlPage group("", kGroupPageSize);
-        group.beginTable(0, -1, -1, 0, 0, 0, kColorWhite, kColorWhite, nullptr, nullptr);
+        // The group's table is written into the page itself: a folder of 10,000 entries is
+        // never copied whole from one buffer to another.
+        const HtmlPage::TableState outer = page.suspendTable();
+        page.beginTable(0, -1, -1, 0, 0, 0, kColorWhite, kColorWhite, nullptr, nullptr);
         for (const std::string &entry : groups[g])
-            addItemCell(group, entry.c_str(), g == GroupFolder);
-        group.endTable();
-        page.append(group.body);
+            addItemCell(page, entry.c_str(), g == GroupFolder);
+        page.endTable();
+        page.resumeTable(outer);
         page.endCell();
         page.endTable();
     }
 
-    char *text = page.render();
-    const long length = long(strlen(text));
-    if (sendHeader(socket, length, kTypeHtml, ""))
-        sendAll(socket, text, length);
-    free(text);
+    sendPage(socket, page); // a large page goes out from where it lies
     closeAnswered(socket);
     return 1;
 }
@@ -315,10 +314,33 @@ std::string httpServerEx::zipLinkText()
 void httpServerEx::folderPassword(const char *folder, char *out)
 {
     out[0] = 0;
+    fileInfo *catalog = fileInfo::instance();
+    const std::string folderBytes = std::string(rootPath) + folder;
+    // An old settings file waiting in the folder is imported by the item: never from the cache.
+    const bool legacy = fileInfoCell::hasLegacyFolderSettings(folderBytes.c_str());
+    const long long changes = catalog ? catalog->changeCount() : 0;
+    const long long now = nowMs();
+    if (catalog && !legacy) {
+        std::lock_guard<std::mutex> lock(passwordCacheMutex);
+        const auto found = passwordCache.find(folder);
+        if (found != passwordCache.end() && found->second.catalogChanges == changes &&
+            now - found->second.readAt < kPasswordCacheMs) {
+            copyText(out, kTextSize, found->second.password.c_str());
+            return;
+        }
+    }
     fileInfoCell item;
-    item.initWithPath(fromC(rootPath) + fromC(folder));
+    item.initWithPath(fromC(folderBytes.c_str()));
     item.load();
-    copyText(out, kTextSize, item.password.toUtf8().constData());
+    const QByteArray password = item.password.toUtf8();
+    copyText(out, kTextSize, password.constData());
+    if (!catalog)
+        return;
+    // Read before the lookup: a change made meanwhile leaves an entry that is never used.
+    std::lock_guard<std::mutex> lock(passwordCacheMutex);
+    if (passwordCache.size() >= kPasswordCacheMax)
+        passwordCache.clear();
+    passwordCache[folder] = CachedPassword{password.toStdString(), changes, now};
 }
 
 int httpServerEx::sendIcon(int socket, const char *path)

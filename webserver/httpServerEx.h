@@ -4,10 +4,10 @@
 
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
-constexpr int kGroupPageSize = 1000000;
 constexpr int kPasswordPageSize = 100000;
 
 // Unlocks of locked folders and the brake on password guessing.
@@ -20,6 +20,10 @@ constexpr int kFailureSlots = 64;          // client addresses whose failures ar
 constexpr int kFreeFailures = 5;           // failures in a row before the delay starts
 constexpr int kDefaultPasswordDelayMs = 1000; // first delay; doubles with each further failure
 constexpr int kMaxPasswordDelayMs = 60000;
+// Folder passwords read from the catalog are kept while the catalog's connection changes
+// nothing, and never longer than this (a change by some other connection shows by then).
+constexpr int kPasswordCacheMs = 1000;
+constexpr size_t kPasswordCacheMax = 4096; // folders; all are forgotten past this
 
 // One folder unlocked by one browser: its token and a digest of the password it was opened
 // with, so that a changed password locks the folder again.
@@ -107,4 +111,14 @@ private:
     // The token of the request being served on the calling thread.
     static char *currentToken();
     std::recursive_mutex unlockMutex; // unlocks and failures, shared by the workers
+
+    // The passwords of the folders asked lately: every request looks at each folder on its way.
+    struct CachedPassword
+    {
+        std::string password;
+        long long catalogChanges = 0; // the catalog's change count when it was read
+        long long readAt = 0;         // steady clock, ms
+    };
+    std::unordered_map<std::string, CachedPassword> passwordCache;
+    std::mutex passwordCacheMutex;
 };

@@ -92,8 +92,19 @@ def chunked_upload(folder, name, mtime, break_at=None):
                 state = get_json(s, f"/{folder}/recvfile.html?act=resume&name={name}&size={SIZE}&mtime={mtime}")
                 offset = state["offset"]
                 continue
-            n, answer = post_slice(s, target, f, offset, count, name)
+            try:
+                n, answer = post_slice(s, target, f, offset, count, name)
+            except (OSError, RuntimeError):
+                n, answer = count, None  # refused while sending: counted as sent
             sent += n
+            if answer is None:
+                # As the page does: the connection broke, or the chunk came while the broken
+                # one's last bytes were still being stored (409); ask where to go on.
+                s.close()
+                s = connect()
+                state = get_json(s, f"/{folder}/recvfile.html?act=resume&name={name}&size={SIZE}&mtime={mtime}")
+                offset = state["offset"]
+                continue
             offset = answer["offset"]
             if answer.get("done"):
                 break

@@ -197,16 +197,20 @@ for i in $(seq 1 "$SMALL_FILES"); do
   printf 'url = "http://127.0.0.1:%s/up4k/"\nform = "file=@%s"\nheader = "X-Marlow-Upload: 1"\noutput = "/dev/null"\nsilent\n' \
     "$marlow_port" "$work/small/f$i.bin" >> "$script_config"
 done
-k=()
-for _ in 1 2; do
-  rm -rf "$files/up4k"; mkdir -p "$files/up4k"
+# Turn about with nginx PUT again (three rounds each, the better of each): on a shared machine
+# a peer measured a minute earlier may have had the cores to itself.
+k=(); p=()
+for _ in 1 2 3; do
+  rm -rf "$files/up4k" "$files/nup4k"; mkdir -p "$files/up4k" "$files/nup4k"
   k+=("$(elapsed_config "$script_config")")
   [ "$(ls "$files/up4k" | wc -l)" = "$SMALL_FILES" ] || echo "warning: marlow stored $(ls "$files/up4k" | wc -l) files"
+  p+=("$(elapsed_config "$nginx_config")")
 done
-kt=$(min_of "${k[@]}")
+kt=$(min_of "${k[@]}"); pt=$(min_of "${p[@]}")
 kf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$kt")
-echo "  through the page's script (JSON answers, one connection): marlow $kf files/s; ratio to nginx PUT $(ratio "$kf" "$nf") (goal >= 1.0)"
-rm -rf "$files/up4k"
+pf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$pt")
+echo "  through the page's script (JSON answers, one connection): marlow $kf files/s, nginx PUT beside it $pf files/s; ratio $(ratio "$kf" "$pf") (goal >= 1.0)"
+rm -rf "$files/up4k" "$files/nup4k"
 # The same uploads each into a folder of its own: the folder page that answers every upload
 # stays small, so this shows the request path without the growing listing.
 spread_config="$work/marlow-4k-spread.curl"

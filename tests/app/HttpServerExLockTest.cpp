@@ -291,3 +291,30 @@ TEST_F(HttpServerExLock, AnUploadedConfigFileLocksNothing)
     EXPECT_STREQ(password, "");
     EXPECT_TRUE(text(client().get("/docs/").body).contains("d.txt"));
 }
+
+TEST_F(HttpServerExLock, ALockSetOrLiftedRightAfterARequestHoldsForTheNextOne)
+{
+    // The server keeps the folder passwords it read; a change in the catalog is seen at once.
+    putFile("docs/d.txt", "d");
+    EXPECT_EQ(client().get("/docs/d.txt").body, QByteArray("d"));
+    lockFolder("docs/", "fresh");
+    EXPECT_TRUE(isPasswordPage(client().get("/docs/")));
+    EXPECT_TRUE(isPasswordPage(client().get("/docs/d.txt")));
+    lockFolder("docs/", "");
+    EXPECT_EQ(client().get("/docs/d.txt").body, QByteArray("d"));
+    lockFolder("", "whole disk");
+    EXPECT_TRUE(isPasswordPage(client().get("/open.txt")));
+}
+
+TEST_F(HttpServerExLock, AnOldSettingsFileCopiedInLaterLocksAtOnce)
+{
+    putFile("old/o.txt", "o");
+    EXPECT_EQ(client().get("/old/o.txt").body, QByteArray("o"));
+    putFile("old/config.inf",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>password</key>"
+            "<string>legacy</string></dict></plist>\n");
+    EXPECT_TRUE(isPasswordPage(client().get("/old/o.txt")));
+    char password[kTextSize];
+    server->folderPassword("old/", password);
+    EXPECT_STREQ(password, "legacy");
+}

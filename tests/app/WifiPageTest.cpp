@@ -29,6 +29,7 @@
 #include "ui/CustomizeView.h"
 #include "webserver/httpServerEx.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,6 +37,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -49,6 +56,80 @@ void tap(QWidget *widget)
     const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
     QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
+
+// A browser's upload sent by hand in pieces over a socket of its own. The server's progress
+// reaches the window on this (the main) thread while the server waits: every send leaves the
+// event loop running.
+class HandUpload
+{
+public:
+    static constexpr char kBoundary[] = "----handupload";
+
+    HandUpload(int port, const QByteArray &fileName, int fileBytes) : m_fileBytes(fileBytes)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        const QByteArray part = QByteArray("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"" +
+                                fileName + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+        m_tail = QByteArray("\r\n--") + kBoundary + "--\r\n";
+        const QByteArray head = "POST /recvfile.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" +
+                                QByteArray(kBoundary) + "\r\nContent-Length: " +
+                                QByteArray::number(part.size() + fileBytes + m_tail.size()) + "\r\n\r\n";
+        send(head + part);
+    }
+    ~HandUpload()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool connected() const { return m_connected; }
+    // Sends the next bytes of the file; the rest and the form's end when bytes covers it.
+    bool sendFile(int bytes)
+    {
+        const int count = qMin(bytes, m_fileBytes - m_sentBytes);
+        m_sentBytes += count;
+        return send(QByteArray(count, 'u') + (m_sentBytes == m_fileBytes ? m_tail : QByteArray()));
+    }
+    // The status of the server's answer (read once the whole form is sent); 0 when none.
+    int answerStatus()
+    {
+        QByteArray answer;
+        const bool whole = QTest::qWaitFor([&] {
+            char buffer[4096];
+            const ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                answer.append(buffer, int(n));
+            return n == 0 || answer.contains("\r\n\r\n");
+        }, kWaitMs);
+        return whole && answer.startsWith("HTTP/") ? answer.mid(9, 3).toInt() : 0;
+    }
+
+private:
+    bool send(const QByteArray &data)
+    {
+        int done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::send(m_fd, data.constData() + done, size_t(data.size() - done), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0)
+                done += int(n);
+            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                QTest::qWait(5);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+    bool m_connected = false;
+    int m_fileBytes;
+    int m_sentBytes = 0;
+    QByteArray m_tail;
+};
 } // namespace
 
 class WifiPageTest : public TempHomeTest
@@ -341,4 +422,70 @@ TEST_F(WifiPageTest, MyFilesOpensADiskAndDotDotAtItsTopReturnsToTheDisks)
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->m_path.isEmpty() && !files->list_t; }, kWaitMs));
     EXPECT_TRUE(files->showsDisks());
     EXPECT_EQ(delegate->database->getValue("lastPath"), QString(""));
+}
+
+TEST_F(WifiPageTest, TwoOverlappingUploadsShowTheOneBegunLastUntilItEnds)
+{
+    switchOnAndWait();
+    const int port = server->listenPort();
+    ASSERT_GT(port, 0) << qPrintable(page->m_ipString);
+    const QString root = QFile::decodeName(server->rootPath);
+    constexpr int kFileBytes = 300000;
+    constexpr int kPiece = 20000;
+    const auto title = [&] { return speedText(StartController::kSpeedTitle); };
+    const auto value = [&] { return speedText(StartController::kSpeedValue); };
+    // The bytes the server has written of the uploads still being received: each piece's
+    // progress reached the window before the server went on to write it. (Up to a stream
+    // buffer of each file, and the bytes that might begin the form's closing line, wait.)
+    constexpr int kHeld = 2 * 4096 + 100;
+    const auto received = [&] {
+        qint64 total = 0;
+        for (const QFileInfo &entry : QDir(root).entryInfoList({".marlow-upload-*"}, QDir::Files | QDir::Hidden))
+            total += entry.size();
+        return total + kHeld;
+    };
+
+    HandUpload older(port, "older.bin", kFileBytes);
+    ASSERT_TRUE(older.connected());
+    ASSERT_TRUE(older.sendFile(kPiece));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title() == "older.bin" && received() >= kPiece; }, kWaitMs))
+        << qPrintable(title()) << " " << received();
+
+    HandUpload newer(port, "newer.bin", kFileBytes);
+    ASSERT_TRUE(newer.connected());
+    ASSERT_TRUE(newer.sendFile(kPiece));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title() == "newer.bin" && received() >= 2 * kPiece; }, kWaitMs));
+    // (A first piece that came in with the request's head has no progress of its own.)
+    const QString newerValue = value();
+
+    // The older one goes on: its progress does not overwrite the newer one's.
+    ASSERT_TRUE(older.sendFile(5 * kPiece));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received() >= 7 * kPiece; }, kWaitMs));
+    EXPECT_EQ(title(), QString("newer.bin"));
+    EXPECT_EQ(value(), newerValue);
+
+    // The newer one's own progress still shows.
+    ASSERT_TRUE(newer.sendFile(5 * kPiece));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received() >= 12 * kPiece; }, kWaitMs));
+    EXPECT_EQ(title(), QString("newer.bin"));
+    EXPECT_NE(value(), newerValue);
+    const QString newerLater = value();
+
+    // The older one ends first: the page keeps showing the newer one.
+    ASSERT_TRUE(older.sendFile(kFileBytes));
+    EXPECT_EQ(older.answerStatus(), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(root + "older.bin"); }, kWaitMs));
+    QTest::qWait(100);
+    ASSERT_NE(page->m_wifiStatus, nullptr);
+    EXPECT_TRUE(page->m_wifiStatus->isVisible());
+    EXPECT_EQ(title(), QString("newer.bin"));
+    EXPECT_EQ(value(), newerLater);
+
+    // When the newer one ends, the title returns to the address.
+    ASSERT_TRUE(newer.sendFile(kFileBytes));
+    EXPECT_EQ(newer.answerStatus(), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->titleLabel() && page->titleLabel()->isVisible(); }, kWaitMs));
+    EXPECT_EQ(page->titleLabel()->text(), page->m_ipString);
+    EXPECT_EQ(QFileInfo(root + "older.bin").size(), kFileBytes);
+    EXPECT_EQ(QFileInfo(root + "newer.bin").size(), kFileBytes);
 }
