@@ -73,10 +73,11 @@ TEST_F(ChunkedUploads, PiecesAtTheirOffsetsMakeTheFileUnderItsFreeName)
         EXPECT_EQ(answer.status, piece.status) << piece.offset << " " << answer.body;
         if (piece.status == 200)
             EXPECT_EQ(jsonValue(answer.body, "offset"), piece.offsetAfter) << answer.body;
-        if (piece.offset == 200000)
+        if (piece.offset == 200000) {
             EXPECT_EQ(jsonValue(answer.body, "name"), "big 1.bin") << answer.body;
-        else
+        } else {
             EXPECT_FALSE(exists("docs/big 1.bin")) << "no name before the last byte";
+        }
     }
     EXPECT_EQ(read("docs/big 1.bin"), content);
     EXPECT_EQ(read("docs/big.bin"), "taken");
