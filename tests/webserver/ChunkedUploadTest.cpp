@@ -71,8 +71,9 @@ TEST_F(ChunkedUploads, PiecesAtTheirOffsetsMakeTheFileUnderItsFreeName)
         const HttpResponse answer = exchange(
             port(), postRequest(target, {{"f", "big.bin", content.substr(size_t(piece.offset), size_t(piece.length))}}, kScript));
         EXPECT_EQ(answer.status, piece.status) << piece.offset << " " << answer.body;
-        if (piece.status == 200)
+        if (piece.status == 200) {
             EXPECT_EQ(jsonValue(answer.body, "offset"), piece.offsetAfter) << answer.body;
+        }
         if (piece.offset == 200000) {
             EXPECT_EQ(jsonValue(answer.body, "name"), "big 1.bin") << answer.body;
         } else {
