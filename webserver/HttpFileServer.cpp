@@ -4,6 +4,7 @@
 #include "webserver/FormPart.h"
 #include "webserver/MsgClass.h"
 #include "webserver/ServerMsg.h"
+#include "platform/Utf8.h"
 #include "webserver/CHelpers.h"
 #include "webserver/WebPaths.h"
 
@@ -28,6 +29,9 @@ constexpr char kActResume[] = "resume";
 constexpr char kActChunk[] = "chunk";
 constexpr char kActMkdir[] = "mkdir";
 constexpr char kActSearch[] = "search";
+constexpr char kActPut[] = "put"; // a raw body: the file itself
+constexpr char kNameKey[] = "name";
+constexpr char kBadNameMessage[] = "The file name is not valid.";
 constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
 constexpr char kRedirectTo[] = "重定向到";
 constexpr char kRedirectFormat[] = "/%s"; // a path: the browser stays on the host it asked
@@ -384,7 +388,87 @@ int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name
     const char *act = getQuery(kActKey);
     if (act && strcmp(act, kActChunk) == 0 && !beginChunk(socket, folder))
         return 1;
+    if (wantsRawBody()) {
+        // Only the page's script sends one (a page of another site cannot add the header
+        // without asking first), and never to the password form's address.
+        char fileName[kTextSize];
+        if (!rq().scriptRequest || strcmp(name, kIndexName) == 0) {
+            refuse(socket, 400, "Bad_Request");
+            return 1;
+        }
+        if (!rawUploadName(socket, fileName))
+            return 1;
+        uploadState().rawName = fileName;
+    }
     return 0;
+}
+
+int HttpFileServer::wantsRawBody()
+{
+    const char *act = getQuery(kActKey);
+    return act && strcmp(act, kActPut) == 0 ? 1 : 0;
+}
+
+int HttpFileServer::rawUploadName(int socket, char *out)
+{
+    const char *asked = getQuery(kNameKey);
+    // A request line cut at its limit could have cut the name: refused rather than stored short.
+    const int whole = strlen(rq().headers[0]) < size_t(kTextSize - 1);
+    int clean = whole && asked && asked[0] && isValidUtf8(asked) && strcmp(asked, ".") != 0 &&
+                strcmp(asked, "..") != 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(asked ? asked : ""); clean && *p; ++p) {
+        if (*p < 0x20 || *p == 0x7f || *p == '/' || *p == '\\')
+            clean = 0;
+    }
+    if (!clean) {
+        refuse(socket, 400, "Bad_Request", kBadNameMessage);
+        return 0;
+    }
+    storedFileName(asked, out);
+    if (isReservedName(out, 1)) {
+        refuse(socket, 403, "Forbidden", kReservedMessage);
+        return 0;
+    }
+    return 1;
+}
+
+void HttpFileServer::temporaryUploadPath(const char *folder, char *out)
+{
+    static const int processId = int(getpid());
+    snprintf(out, kTextSize, kUploadTempFormat, rootPath, folder, kUploadTempPrefix, processId,
+             uploadCounter.fetch_add(1));
+}
+
+void HttpFileServer::onRawBody(int socket, const char *folder, const char *name, const char *ext, long length)
+{
+    (void)name;
+    (void)ext;
+    const std::string fileName = std::exchange(uploadState().rawName, std::string());
+    char target[kTextSize];
+    if (!freeUploadName(folder, fileName.c_str(), target)) {
+        refuse(socket, 400, "Bad_Request", kPathTooLongMessage);
+        return;
+    }
+    uploadStart(socket, -1, target);
+    char temporary[kTextSize];
+    temporaryUploadPath(folder, temporary);
+    if (!readBodyToFile(socket, temporary, length)) {
+        unlink(temporary);
+        logPair(socket, kUploadBroken, target);
+        if (findConn(socket))
+            refuse(socket, 500, "Internal_Server_Error");
+        return;
+    }
+    if (NetConn *record = findConn(socket))
+        record->rateFloor = 0; // the body is in: the answer is not held to its pace
+    if (!commitUpload(socket, PendingUpload{socket, temporary, target, length})) {
+        sendJson(socket, kNoFileJson);
+        return;
+    }
+    const std::string json = "{\"name\":" + jsonText(uploadState().lastStoredName.c_str()) +
+                             ",\"size\":" + std::to_string(uploadState().lastStoredSize) + "}";
+    uploadState().lastStoredName.clear();
+    sendJson(socket, json);
 }
 
 int HttpFileServer::freeUploadName(const char *folder, const char *fileName, char *target)
@@ -430,9 +514,7 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
     uploadStart(socket, -1, target);
     // Written under a temporary name first: an upload that breaks off leaves nothing behind.
     char temporary[kTextSize];
-    static const int processId = int(getpid());
-    snprintf(temporary, sizeof temporary, kUploadTempFormat, rootPath, folder, kUploadTempPrefix,
-             processId, uploadCounter.fetch_add(1));
+    temporaryUploadPath(folder, temporary);
     long long written = 0;
     if (!readToFile(socket, temporary, terminator, &written)) {
         unlink(temporary);
@@ -456,6 +538,11 @@ void HttpFileServer::onPartEnd(int socket, int complete)
         logPair(socket, kUploadBroken, upload.target.c_str());
         return;
     }
+    commitUpload(socket, upload);
+}
+
+int HttpFileServer::commitUpload(int socket, const PendingUpload &upload)
+{
     char target[kTextSize];
     copyText(target, sizeof target, upload.target.c_str());
     int attempts = 0;
@@ -463,7 +550,7 @@ void HttpFileServer::onPartEnd(int socket, int complete)
         if (errno != EEXIST || ++attempts > kRenameAttempts) {
             unlink(upload.temporary.c_str());
             logPair(socket, kUploadNotStored, target);
-            return;
+            return 0;
         }
         uniqueName(target); // taken meanwhile by someone else
     }
@@ -472,6 +559,7 @@ void HttpFileServer::onPartEnd(int socket, int complete)
     const char *slash = strrchr(target, '/');
     uploadState().lastStoredName = slash ? slash + 1 : target;
     uploadState().lastStoredSize = long(upload.bytes);
+    return 1;
 }
 
 int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, const char *ext)

@@ -69,6 +69,11 @@ public:
     // line end follows), 0 when it broke off there. Every part that onPart took ends here.
     virtual void onPartEnd(int socket, int complete);
     virtual int onPostEnd(int socket, const char *folder, const char *name, const char *ext); // 1 answered
+    // 1 when this POST's body is a file itself rather than a form (the query says so).
+    virtual int wantsRawBody(); // 0 here
+    // A raw body of `length` bytes, after onPostBegin took nothing: read it and answer.
+    virtual void onRawBody(int socket, const char *folder, const char *name, const char *ext,
+                           long length); // refused (400) here
     // Every GET and POST passes here after its target was resolved inside the root and before
     // any action (icons, deletes, uploads, pages, files). fullPath is rootPath + the path, and
     // targetCanonical holds where it leads (RootPath);
