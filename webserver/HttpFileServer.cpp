@@ -413,7 +413,7 @@ int HttpFileServer::rawUploadName(int socket, char *out)
 {
     const char *asked = getQuery(kNameKey);
     // A request line cut at its limit could have cut the name: refused rather than stored short.
-    const int whole = strlen(rq().headers[0]) < size_t(kTextSize - 1);
+    const int whole = strlen(rq().headers[0]) < size_t(kTextSize - 1) && !rq().queryBroken;
     int clean = whole && asked && asked[0] && isValidUtf8(asked) && strcmp(asked, ".") != 0 &&
                 strcmp(asked, "..") != 0;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(asked ? asked : ""); clean && *p; ++p) {

@@ -472,9 +472,11 @@ int HttpServer::prepareTarget(int socket, const char *target, int postStyle, cha
                 *p = ' ';
         }
         char value[kTextSize];
-        urlDecode(value, rq().queryNames[i]);
+        if (!urlDecode(value, rq().queryNames[i]))
+            rq().queryBroken = 1;
         memcpy(rq().queryNames[i], value, kTextSize);
-        urlDecode(value, rq().queryValues[i]);
+        if (!urlDecode(value, rq().queryValues[i]))
+            rq().queryBroken = 1;
         memcpy(rq().queryValues[i], value, kTextSize);
     }
     if (postStyle && strcmp(decoded, "/") == 0)
@@ -991,6 +993,7 @@ void HttpServer::parseQuery(char *path)
         rq().queryValues[i][0] = 0;
     }
     rq().queryCount = 0;
+    rq().queryBroken = 0;
     char *query = strchr(path, '?');
     if (!query)
         return;

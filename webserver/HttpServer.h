@@ -31,6 +31,7 @@ struct RequestState
     char queryNames[kQueryPairs][kTextSize];
     char queryValues[kQueryPairs][kTextSize];
     int queryCount;
+    int queryBroken; // a query name or value held a bad escape or %00 (kept as decoded so far)
     char extraHeaders[kExtraHeadersSize]; // lines for the next response, each ending CRLF
     char targetCanonical[kTextSize]; // where the current request's target leads (RootPath)
     int storageFile;                 // see markStorageFile
