@@ -6,6 +6,7 @@
 #include "webserver/ServerMsg.h"
 #include "platform/Utf8.h"
 #include "webserver/CHelpers.h"
+#include "webserver/UniqueFd.h"
 #include "webserver/WebPaths.h"
 
 #include <atomic>
@@ -32,6 +33,7 @@ constexpr char kActSearch[] = "search";
 constexpr char kActPut[] = "put"; // a raw body: the file itself
 constexpr char kNameKey[] = "name";
 constexpr char kBadNameMessage[] = "The file name is not valid.";
+constexpr char kProcFdFormat[] = "/proc/self/fd/%d"; // links an unnamed file in
 constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
 constexpr char kRedirectTo[] = "重定向到";
 constexpr char kRedirectFormat[] = "/%s"; // a path: the browser stays on the host it asked
@@ -450,10 +452,24 @@ void HttpFileServer::onRawBody(int socket, const char *folder, const char *name,
         return;
     }
     uploadStart(socket, -1, target);
+    // A file without a name until it is whole: nothing to clean up when the body breaks off
+    // or the server dies, and one folder entry made instead of two. Where the file system has
+    // none, a temporary name as for a form's file.
     char temporary[kTextSize];
-    temporaryUploadPath(folder, temporary);
-    if (!readBodyToFile(socket, temporary, length)) {
-        unlink(temporary);
+    temporary[0] = 0;
+    char folderPath[kTextSize * 2];
+    snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
+    UniqueFd unnamed(open(folderPath, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    int received;
+    if (unnamed.valid()) {
+        received = readBodyToFd(socket, unnamed.get(), length);
+    } else {
+        temporaryUploadPath(folder, temporary);
+        received = readBodyToFile(socket, temporary, length);
+    }
+    if (!received) {
+        if (temporary[0])
+            unlink(temporary);
         logPair(socket, kUploadBroken, target);
         if (findConn(socket))
             refuse(socket, 500, "Internal_Server_Error");
@@ -461,7 +477,7 @@ void HttpFileServer::onRawBody(int socket, const char *folder, const char *name,
     }
     if (NetConn *record = findConn(socket))
         record->rateFloor = 0; // the body is in: the answer is not held to its pace
-    if (!commitUpload(socket, PendingUpload{socket, temporary, target, length})) {
+    if (!commitUpload(socket, PendingUpload{socket, temporary, target, length, unnamed.get()})) {
         sendJson(socket, kNoFileJson);
         return;
     }
@@ -545,10 +561,18 @@ int HttpFileServer::commitUpload(int socket, const PendingUpload &upload)
 {
     char target[kTextSize];
     copyText(target, sizeof target, upload.target.c_str());
+    char unnamedPath[kTextSize];
+    snprintf(unnamedPath, sizeof unnamedPath, kProcFdFormat, upload.unnamed);
+    // Neither replaces a name taken meanwhile.
+    const auto place = [&]() {
+        return upload.unnamed >= 0 ? linkat(AT_FDCWD, unnamedPath, AT_FDCWD, target, AT_SYMLINK_FOLLOW)
+                                   : renameat2(AT_FDCWD, upload.temporary.c_str(), AT_FDCWD, target, RENAME_NOREPLACE);
+    };
     int attempts = 0;
-    while (renameat2(AT_FDCWD, upload.temporary.c_str(), AT_FDCWD, target, RENAME_NOREPLACE) != 0) {
+    while (place() != 0) {
         if (errno != EEXIST || ++attempts > kRenameAttempts) {
-            unlink(upload.temporary.c_str());
+            if (upload.unnamed < 0)
+                unlink(upload.temporary.c_str());
             logPair(socket, kUploadNotStored, target);
             return 0;
         }

@@ -155,6 +155,7 @@ private:
         std::string temporary;
         std::string target;
         long long bytes = 0; // what the temporary file got
+        int unnamed = -1;    // instead of `temporary`: a file with no name yet (O_TMPFILE)
     };
     // The chunk of a chunked upload being received (act=chunk).
     struct ChunkState
