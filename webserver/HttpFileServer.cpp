@@ -33,6 +33,7 @@ constexpr char kActSearch[] = "search";
 constexpr char kActPut[] = "put"; // a raw body: the file itself
 constexpr char kNameKey[] = "name";
 constexpr char kBadNameMessage[] = "The file name is not valid.";
+constexpr char kProcSelfFd[] = "/proc/self/fd";
 constexpr char kProcFdFormat[] = "/proc/self/fd/%d"; // links an unnamed file in
 constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
 constexpr char kRedirectTo[] = "重定向到";
@@ -459,7 +460,8 @@ void HttpFileServer::onRawBody(int socket, const char *folder, const char *name,
     temporary[0] = 0;
     char folderPath[kTextSize * 2];
     snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
-    UniqueFd unnamed(open(folderPath, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    static const bool canLink = access(kProcSelfFd, X_OK) == 0; // an unnamed file is linked in through it
+    UniqueFd unnamed(canLink ? open(folderPath, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1);
     int received;
     if (unnamed.valid()) {
         received = readBodyToFd(socket, unnamed.get(), length);
