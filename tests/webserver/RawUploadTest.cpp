@@ -134,9 +134,8 @@ TEST_F(RawUploads, ABodyShorterThanItsLengthLeavesNothing)
         client.send(putRequest("/?act=put&name=short.bin", std::string(3000, 's'), kScript, 500000));
         client.close();
     }
-    // The next request is served only after the broken one was handled.
     EXPECT_EQ(get("/short.bin").status, 404);
-    stop();
+    stop(); // waits for the broken request to be handled
     EXPECT_EQ(entries(""), QStringList()) << "neither the file nor its temporary";
     EXPECT_EQ(messages.count(kMsgUploadStart), 1);
     EXPECT_EQ(messages.count(kMsgUploadDone), 1);
