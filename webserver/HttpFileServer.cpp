@@ -4,7 +4,9 @@
 #include "webserver/FormPart.h"
 #include "webserver/MsgClass.h"
 #include "webserver/ServerMsg.h"
+#include "platform/Utf8.h"
 #include "webserver/CHelpers.h"
+#include "webserver/UniqueFd.h"
 #include "webserver/WebPaths.h"
 
 #include <atomic>
@@ -28,6 +30,11 @@ constexpr char kActResume[] = "resume";
 constexpr char kActChunk[] = "chunk";
 constexpr char kActMkdir[] = "mkdir";
 constexpr char kActSearch[] = "search";
+constexpr char kActPut[] = "put"; // a raw body: the file itself
+constexpr char kNameKey[] = "name";
+constexpr char kBadNameMessage[] = "The file name is not valid.";
+constexpr char kProcSelfFd[] = "/proc/self/fd";
+constexpr char kProcFdFormat[] = "/proc/self/fd/%d"; // links an unnamed file in
 constexpr char kFolderPicture[] = "/MAINRES/folder.jpg";
 constexpr char kRedirectTo[] = "重定向到";
 constexpr char kRedirectFormat[] = "/%s"; // a path: the browser stays on the host it asked
@@ -384,7 +391,102 @@ int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name
     const char *act = getQuery(kActKey);
     if (act && strcmp(act, kActChunk) == 0 && !beginChunk(socket, folder))
         return 1;
+    if (wantsRawBody()) {
+        // Only the page's script sends one (a page of another site cannot add the header
+        // without asking first), and never to the password form's address.
+        char fileName[kTextSize];
+        if (!rq().scriptRequest || strcmp(name, kIndexName) == 0) {
+            refuse(socket, 400, "Bad_Request");
+            return 1;
+        }
+        if (!rawUploadName(socket, fileName))
+            return 1;
+        uploadState().rawName = fileName;
+    }
     return 0;
+}
+
+int HttpFileServer::wantsRawBody()
+{
+    const char *act = getQuery(kActKey);
+    return act && strcmp(act, kActPut) == 0 ? 1 : 0;
+}
+
+int HttpFileServer::rawUploadName(int socket, char *out)
+{
+    const char *asked = getQuery(kNameKey);
+    // A request line cut at its limit could have cut the name: refused rather than stored short.
+    const int whole = strlen(rq().headers[0]) < size_t(kTextSize - 1) && !rq().queryBroken;
+    int clean = whole && asked && asked[0] && isValidUtf8(asked) && strcmp(asked, ".") != 0 &&
+                strcmp(asked, "..") != 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(asked ? asked : ""); clean && *p; ++p) {
+        if (*p < 0x20 || *p == 0x7f || *p == '/' || *p == '\\')
+            clean = 0;
+    }
+    if (!clean) {
+        refuse(socket, 400, "Bad_Request", kBadNameMessage);
+        return 0;
+    }
+    storedFileName(asked, out);
+    if (isReservedName(out, 1)) {
+        refuse(socket, 403, "Forbidden", kReservedMessage);
+        return 0;
+    }
+    return 1;
+}
+
+void HttpFileServer::temporaryUploadPath(const char *folder, char *out)
+{
+    static const int processId = int(getpid());
+    snprintf(out, kTextSize, kUploadTempFormat, rootPath, folder, kUploadTempPrefix, processId,
+             uploadCounter.fetch_add(1));
+}
+
+void HttpFileServer::onRawBody(int socket, const char *folder, const char *name, const char *ext, long length)
+{
+    (void)name;
+    (void)ext;
+    const std::string fileName = std::exchange(uploadState().rawName, std::string());
+    char target[kTextSize];
+    if (!freeUploadName(folder, fileName.c_str(), target)) {
+        refuse(socket, 400, "Bad_Request", kPathTooLongMessage);
+        return;
+    }
+    uploadStart(socket, -1, target);
+    // A file without a name until it is whole: nothing to clean up when the body breaks off
+    // or the server dies, and one folder entry made instead of two. Where the file system has
+    // none, a temporary name as for a form's file.
+    char temporary[kTextSize];
+    temporary[0] = 0;
+    char folderPath[kTextSize * 2];
+    snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
+    static const bool canLink = access(kProcSelfFd, X_OK) == 0; // an unnamed file is linked in through it
+    UniqueFd unnamed(canLink ? open(folderPath, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1);
+    int received;
+    if (unnamed.valid()) {
+        received = readBodyToFd(socket, unnamed.get(), length);
+    } else {
+        temporaryUploadPath(folder, temporary);
+        received = readBodyToFile(socket, temporary, length);
+    }
+    if (!received) {
+        if (temporary[0])
+            unlink(temporary);
+        logPair(socket, kUploadBroken, target);
+        if (findConn(socket))
+            refuse(socket, 500, "Internal_Server_Error");
+        return;
+    }
+    if (NetConn *record = findConn(socket))
+        record->rateFloor = 0; // the body is in: the answer is not held to its pace
+    if (!commitUpload(socket, PendingUpload{socket, temporary, target, length, unnamed.get()})) {
+        sendJson(socket, kNoFileJson);
+        return;
+    }
+    const std::string json = "{\"name\":" + jsonText(uploadState().lastStoredName.c_str()) +
+                             ",\"size\":" + std::to_string(uploadState().lastStoredSize) + "}";
+    uploadState().lastStoredName.clear();
+    sendJson(socket, json);
 }
 
 int HttpFileServer::freeUploadName(const char *folder, const char *fileName, char *target)
@@ -430,9 +532,7 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
     uploadStart(socket, -1, target);
     // Written under a temporary name first: an upload that breaks off leaves nothing behind.
     char temporary[kTextSize];
-    static const int processId = int(getpid());
-    snprintf(temporary, sizeof temporary, kUploadTempFormat, rootPath, folder, kUploadTempPrefix,
-             processId, uploadCounter.fetch_add(1));
+    temporaryUploadPath(folder, temporary);
     long long written = 0;
     if (!readToFile(socket, temporary, terminator, &written)) {
         unlink(temporary);
@@ -456,14 +556,27 @@ void HttpFileServer::onPartEnd(int socket, int complete)
         logPair(socket, kUploadBroken, upload.target.c_str());
         return;
     }
+    commitUpload(socket, upload);
+}
+
+int HttpFileServer::commitUpload(int socket, const PendingUpload &upload)
+{
     char target[kTextSize];
     copyText(target, sizeof target, upload.target.c_str());
+    char unnamedPath[kTextSize];
+    snprintf(unnamedPath, sizeof unnamedPath, kProcFdFormat, upload.unnamed);
+    // Neither replaces a name taken meanwhile.
+    const auto place = [&]() {
+        return upload.unnamed >= 0 ? linkat(AT_FDCWD, unnamedPath, AT_FDCWD, target, AT_SYMLINK_FOLLOW)
+                                   : renameat2(AT_FDCWD, upload.temporary.c_str(), AT_FDCWD, target, RENAME_NOREPLACE);
+    };
     int attempts = 0;
-    while (renameat2(AT_FDCWD, upload.temporary.c_str(), AT_FDCWD, target, RENAME_NOREPLACE) != 0) {
+    while (place() != 0) {
         if (errno != EEXIST || ++attempts > kRenameAttempts) {
-            unlink(upload.temporary.c_str());
+            if (upload.unnamed < 0)
+                unlink(upload.temporary.c_str());
             logPair(socket, kUploadNotStored, target);
-            return;
+            return 0;
         }
         uniqueName(target); // taken meanwhile by someone else
     }
@@ -472,6 +585,7 @@ void HttpFileServer::onPartEnd(int socket, int complete)
     const char *slash = strrchr(target, '/');
     uploadState().lastStoredName = slash ? slash + 1 : target;
     uploadState().lastStoredSize = long(upload.bytes);
+    return 1;
 }
 
 int HttpFileServer::onPostEnd(int socket, const char *folder, const char *name, const char *ext)

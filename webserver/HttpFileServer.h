@@ -74,6 +74,9 @@ public:
     void sweepPartials(long long olderThanMs);
     static long uploadChunkBytes(); // the setting uploadChunk, 8 MiB by default
     int onPostEnd(int socket, const char *folder, const char *name, const char *ext) override;
+    // The page's script sends a small file as the body itself: POST ?act=put&name=<file name>.
+    int wantsRawBody() override;
+    void onRawBody(int socket, const char *folder, const char *name, const char *ext, long length) override;
     // Refuses (403) a POST that a page of another site sent, unless it is the password form,
     // and one into a folder that does not exist (404).
     int onPostBegin(int socket, const char *folder, const char *name, const char *ext) override;
@@ -138,6 +141,11 @@ private:
     // Picks the free name an upload is stored under into target (kTextSize). 1, or 0 when the
     // folder's path leaves no room for it.
     int freeUploadName(const char *folder, const char *fileName, char *target);
+    // The temporary name an upload into folder is written under first (kTextSize).
+    void temporaryUploadPath(const char *folder, char *out);
+    // Checks the name a raw upload's query gives and fits it as a form's file name would be,
+    // into out (kTextSize). 1; 0 refused (answered).
+    int rawUploadName(int socket, char *out);
     // The upload received but not yet confirmed by what follows its part: it keeps its
     // temporary name until then, so a body that breaks off leaves nothing behind. One per
     // serving thread, with the last upload of the current form as stored.
@@ -147,6 +155,7 @@ private:
         std::string temporary;
         std::string target;
         long long bytes = 0; // what the temporary file got
+        int unnamed = -1;    // instead of `temporary`: a file with no name yet (O_TMPFILE)
     };
     // The chunk of a chunked upload being received (act=chunk).
     struct ChunkState
@@ -162,9 +171,13 @@ private:
         std::string folder;
         std::string fileName;
     };
+    // Gives a received upload its free name (another one when that is taken meanwhile) and
+    // notes it as the last stored. 1 / 0 (the temporary file removed).
+    int commitUpload(int socket, const PendingUpload &upload);
     struct UploadState
     {
         PendingUpload pending;
+        std::string rawName; // the checked name of the raw upload being received
         ChunkState chunk;
         std::string lastStoredName;
         long lastStoredSize = 0;

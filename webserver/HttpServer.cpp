@@ -278,6 +278,11 @@ void HttpServer::onField(int, const char *, const char *, const char *, FormPart
 }
 void HttpServer::onPartEnd(int, int) {}
 int HttpServer::onPostEnd(int, const char *, const char *, const char *) { return 0; }
+int HttpServer::wantsRawBody() { return 0; }
+void HttpServer::onRawBody(int socket, const char *, const char *, const char *, long)
+{
+    refuse(socket, 400, "Bad_Request");
+}
 int HttpServer::checkAccess(int, const char *, const char *, const char *, const char *, const char *)
 {
     return kAccessAllow;
@@ -467,9 +472,11 @@ int HttpServer::prepareTarget(int socket, const char *target, int postStyle, cha
                 *p = ' ';
         }
         char value[kTextSize];
-        urlDecode(value, rq().queryNames[i]);
+        if (!urlDecode(value, rq().queryNames[i]))
+            rq().queryBroken = 1;
         memcpy(rq().queryNames[i], value, kTextSize);
-        urlDecode(value, rq().queryValues[i]);
+        if (!urlDecode(value, rq().queryValues[i]))
+            rq().queryBroken = 1;
         memcpy(rq().queryValues[i], value, kTextSize);
     }
     if (postStyle && strcmp(decoded, "/") == 0)
@@ -533,13 +540,14 @@ void HttpServer::handlePost(int socket)
     getHeaderLine(value, "Content-Type");
     char boundary[kTextSize];
     const int hasBoundary = findParameter(value, kBoundaryParameter, boundary, sizeof boundary) && boundary[0];
+    const int raw = wantsRawBody();
     char delimiter[kTextSize + 4];
     snprintf(delimiter, sizeof delimiter, "%s%s", kDelimiterDashes, boundary);
     getHeader(value, "Content-Length");
     char *end = nullptr;
     errno = 0;
     const double bodyLength = strtod(value, &end);
-    if (!hasBoundary || !value[0] || *end || errno != 0 || bodyLength < 0 ||
+    if ((!hasBoundary && !raw) || !value[0] || *end || errno != 0 || bodyLength < 0 ||
         bodyLength > double(LONG_MAX)) {
         refuse(socket, 400, "Bad_Request");
         return;
@@ -567,7 +575,10 @@ void HttpServer::handlePost(int socket)
         record->rateWindowStart = nowMs();
         record->rateWindowBytes = 0;
     }
-    readForm(socket, folder, name, ext, delimiter, long(bodyLength));
+    if (raw)
+        onRawBody(socket, folder, name, ext, long(bodyLength));
+    else
+        readForm(socket, folder, name, ext, delimiter, long(bodyLength));
 }
 
 int HttpServer::readForm(int socket, const char *folder, const char *name, const char *ext,
@@ -982,6 +993,7 @@ void HttpServer::parseQuery(char *path)
         rq().queryValues[i][0] = 0;
     }
     rq().queryCount = 0;
+    rq().queryBroken = 0;
     char *query = strchr(path, '?');
     if (!query)
         return;

@@ -31,6 +31,7 @@ struct RequestState
     char queryNames[kQueryPairs][kTextSize];
     char queryValues[kQueryPairs][kTextSize];
     int queryCount;
+    int queryBroken; // a query name or value held a bad escape or %00 (kept as decoded so far)
     char extraHeaders[kExtraHeadersSize]; // lines for the next response, each ending CRLF
     char targetCanonical[kTextSize]; // where the current request's target leads (RootPath)
     int storageFile;                 // see markStorageFile
@@ -69,6 +70,11 @@ public:
     // line end follows), 0 when it broke off there. Every part that onPart took ends here.
     virtual void onPartEnd(int socket, int complete);
     virtual int onPostEnd(int socket, const char *folder, const char *name, const char *ext); // 1 answered
+    // 1 when this POST's body is a file itself rather than a form (the query says so).
+    virtual int wantsRawBody(); // 0 here
+    // A raw body of `length` bytes, after onPostBegin took nothing: read it and answer.
+    virtual void onRawBody(int socket, const char *folder, const char *name, const char *ext,
+                           long length); // refused (400) here
     // Every GET and POST passes here after its target was resolved inside the root and before
     // any action (icons, deletes, uploads, pages, files). fullPath is rootPath + the path, and
     // targetCanonical holds where it leads (RootPath);

@@ -1022,6 +1022,46 @@ int NetClass::readToFile(int socket, const char *path, const char *delimiter, lo
     }
 }
 
+int NetClass::readBodyToFile(int socket, const char *path, long long length)
+{
+    UniqueFd file(open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file.valid() || !readBodyToFd(socket, file.get(), length))
+        return 0;
+    return close(file.release()) == 0 ? 1 : 0;
+}
+
+int NetClass::readBodyToFd(int socket, int fd, long long length)
+{
+    NetConn *record = findConn(socket);
+    if (!record) {
+        log(socket, kNoRecord);
+        return 0;
+    }
+    long long left = length;
+    for (;;) {
+        const int take = int(left < record->pending ? left : record->pending);
+        for (int done = 0; done < take;) {
+            const ssize_t n = write(fd, record->buffer + done, size_t(take - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return 0;
+            done += int(n);
+        }
+        consumePending(record, take);
+        left -= take;
+        if (left == 0)
+            return 1;
+        const int received = receiveSome(socket, record, record->buffer + record->pending,
+                                         kConnBufferSize - record->pending);
+        if (received < 0) {
+            handleEvent(socket, kEventClose);
+            return 0;
+        }
+        record->pending += received;
+    }
+}
+
 long NetClass::fileSize(const char *path)
 {
     // Only regular files are served; a folder or device has no size to send.

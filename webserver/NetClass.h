@@ -91,6 +91,10 @@ public:
     int readToFile(int socket, const char *path, const char *delimiter, long long *written = nullptr); // 1 / 0
     // The same into an existing file from `offset` on (created when missing); offset < 0: anew.
     int readToFile(int socket, const char *path, const char *delimiter, long offset, long long *written);
+    // A body of exactly `length` bytes into a new file (not there before), written straight from
+    // the receive buffer. 1 / 0; a body that breaks off closes the connection.
+    int readBodyToFile(int socket, const char *path, long long length);
+    int readBodyToFd(int socket, int fd, long long length); // the same into an open file
     long fileSize(const char *path);                             // bytes, -1 when unreadable
     void downloadStart(int socket, long total, const char *name);
     void downloadDone(int socket);

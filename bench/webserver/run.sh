@@ -189,13 +189,14 @@ mf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" 
 nf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$nt")
 echo "1,000 uploads of 4 KiB: marlow $mf files/s, nginx PUT $nf files/s; ratio $(ratio "$mf" "$nf") (goal >= 1.0)"
 rm -rf "$files/up4k" "$files/nup4k"
-# The multiple-file page's own path: marked requests, short JSON answers, one kept connection.
+# The multiple-file page's own path: marked requests, each file as the body itself (act=put),
+# short JSON answers, one kept connection.
 script_config="$work/marlow-4k-script.curl"
 : > "$script_config"
 for i in $(seq 1 "$SMALL_FILES"); do
   [ "$i" = 1 ] || echo next >> "$script_config"
-  printf 'url = "http://127.0.0.1:%s/up4k/"\nform = "file=@%s"\nheader = "X-Marlow-Upload: 1"\noutput = "/dev/null"\nsilent\n' \
-    "$marlow_port" "$work/small/f$i.bin" >> "$script_config"
+  printf 'url = "http://127.0.0.1:%s/up4k/?act=put&name=f%s.bin"\ndata-binary = "@%s"\nheader = "X-Marlow-Upload: 1"\nheader = "Content-Type: application/octet-stream"\nheader = "Expect:"\noutput = "/dev/null"\nsilent\n' \
+    "$marlow_port" "$i" "$work/small/f$i.bin" >> "$script_config"
 done
 # Turn about with nginx PUT again (three rounds each, the better of each): on a shared machine
 # a peer measured a minute earlier may have had the cores to itself.
@@ -209,7 +210,7 @@ done
 kt=$(min_of "${k[@]}"); pt=$(min_of "${p[@]}")
 kf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$kt")
 pf=$(python3 -c "import sys; print(f'{$SMALL_FILES / float(sys.argv[1]):.0f}')" "$pt")
-echo "  through the page's script (JSON answers, one connection): marlow $kf files/s, nginx PUT beside it $pf files/s; ratio $(ratio "$kf" "$pf") (goal >= 1.0)"
+echo "  through the page's script (raw bodies, JSON answers, one connection): marlow $kf files/s, nginx PUT beside it $pf files/s; ratio $(ratio "$kf" "$pf") (goal >= 1.0)"
 rm -rf "$files/up4k" "$files/nup4k"
 # The same uploads each into a folder of its own: the folder page that answers every upload
 # stays small, so this shows the request path without the growing listing.

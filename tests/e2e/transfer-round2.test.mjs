@@ -196,6 +196,42 @@ describe('Wi-Fi transfer, second round', () => {
     await page.context().close();
   });
 
+  test('small files from the multiple-file page go as raw bodies and keep their exact bytes', async () => {
+    const names = ['raw one.bin', 'notes.txt', 'ünïcode+plus.dat'];
+    const contents = [bytes(4096, 31), Buffer.from('a taken name\r\n--x--\r\n'), bytes(777, 33)];
+    names.forEach((name, i) => fs.writeFileSync(path.join(work, name), contents[i]));
+    const page = await newPage();
+    const sent = [];
+    page.on('request', (request) => {
+      if (request.method() === 'POST')
+        sent.push({ url: new URL(request.url()), type: request.headers()['content-type'] });
+    });
+    await page.goto(base + 'album/mulUpload.html');
+    await page.waitForFunction(() => window.marlowQueue && window.marlowQueue.chunk > 0);
+    await page.setInputFiles('#files', names.map((name) => path.join(work, name)));
+    await page.waitForFunction(() => document.querySelectorAll('#queue li.done').length === 3);
+    assert.equal(sent.length, 3);
+    sent.forEach((request, i) => {
+      assert.equal(request.url.pathname, '/album/recvfile.html');
+      assert.equal(request.url.searchParams.get('act'), 'put');
+      assert.equal(request.url.searchParams.get('name'), names[i]);
+      assert.equal(request.type, 'application/octet-stream', 'the body is the file, not a form');
+    });
+    assert.deepEqual(fs.readFileSync(path.join(root, 'album/raw one.bin')), contents[0]);
+    assert.equal(fs.readFileSync(path.join(root, 'album/notes.txt'), 'utf8'), 'notes '.repeat(1000), 'kept');
+    assert.deepEqual(fs.readFileSync(path.join(root, 'album/notes 1.txt')), contents[1], 'a free name');
+    assert.deepEqual(fs.readFileSync(path.join(root, 'album/ünïcode+plus.dat')), contents[2]);
+    assert.deepEqual(fs.readdirSync(path.join(root, 'album')).filter((n) => n.startsWith('.marlow-upload')), []);
+
+    // A locked folder takes nothing before it is unlocked: the password page instead.
+    const locked = await fetch(base + 'album/locked/recvfile.html?act=put&name=sneak.txt', {
+      method: 'POST', headers: { 'X-Marlow-Upload': '1', 'Content-Type': 'application/octet-stream' }, body: 'sneaked in',
+    });
+    assert.match(await locked.text(), /name="textfield"/);
+    assert.ok(!fs.existsSync(path.join(root, 'album/locked/sneak.txt')));
+    await page.context().close();
+  });
+
   test('SIGTERM stops the server cleanly', async () => {
     marlow.kill('SIGTERM');
     const { code, signal } = await marlowExit;
