@@ -915,13 +915,8 @@ int NetClass::readUntil(int socket, char *out, int capacity, const char *delimit
             count += data;
             consume(data);
         }
-        const int received = receiveSome(socket, record, record->buffer + record->pending,
-                                         kConnBufferSize - record->pending);
-        if (received < 0) {
-            handleEvent(socket, kEventClose);
+        if (!receiveMore(socket, record))
             return -1;
-        }
-        record->pending += received;
     }
 }
 
@@ -1012,14 +1007,21 @@ int NetClass::readToFile(int socket, const char *path, const char *delimiter, lo
             if (hit)
                 return file.close();
         }
-        const int received = receiveSome(socket, record, record->buffer + record->pending,
-                                         kConnBufferSize - record->pending);
-        if (received < 0) {
-            handleEvent(socket, kEventClose);
+        if (!receiveMore(socket, record))
             return 0;
-        }
-        record->pending += received;
     }
+}
+
+bool NetClass::receiveMore(int socket, NetConn *record)
+{
+    const int received = receiveSome(socket, record, record->buffer + record->pending,
+                                     kConnBufferSize - record->pending);
+    if (received < 0) {
+        handleEvent(socket, kEventClose);
+        return false;
+    }
+    record->pending += received;
+    return true;
 }
 
 int NetClass::readBodyToFile(int socket, const char *path, long long length)
@@ -1052,13 +1054,8 @@ int NetClass::readBodyToFd(int socket, int fd, long long length)
         left -= take;
         if (left == 0)
             return 1;
-        const int received = receiveSome(socket, record, record->buffer + record->pending,
-                                         kConnBufferSize - record->pending);
-        if (received < 0) {
-            handleEvent(socket, kEventClose);
+        if (!receiveMore(socket, record))
             return 0;
-        }
-        record->pending += received;
     }
 }
 

@@ -148,6 +148,8 @@ protected:
     void wakePoller();
     void writeLog(int socket, const char *line);
     int receiveSome(int socket, NetConn *record, char *into, int capacity); // >0, or -1 gone
+    // Appends what arrives to the record's pending bytes; false (connection closed) when gone.
+    bool receiveMore(int socket, NetConn *record);
     void countReceived(int socket, NetConn *record, int count);
     void countSent(int socket, NetConn *record, long count);
     int waitReadable(int socket, int waitMs); // 1 readable, 0 time-out, -1 error
