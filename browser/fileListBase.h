@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -234,6 +235,9 @@ public:
     void unzipFile(const Item &archive);
     // Stores picked pictures as JPEG and movies as ".mov" in the current folder.
     virtual void imagePickerController(const QStringList &picked);
+    // One picked file stored under the free name `target` gives for its kind (a picture at JPEG
+    // quality 60, a movie as it is); "" when it is neither or could not be stored (logged).
+    static QString storePicked(const QString &path, const std::function<QString(const QString &kind)> &target);
 
     // --- transfer queue ---
     // One piece of work: the list that supplies the item ("con", absent for the upload half of

@@ -448,32 +448,42 @@ void fileListBase::onAddPhoto()
     picker->open();
 }
 
+QString fileListBase::storePicked(const QString &path, const std::function<QString(const QString &kind)> &target)
+{
+    const QString kind = fileInfoCell::typeFromName(path);
+    QString stored;
+    if (kind == fileInfoCell::kTypeImage) {
+        const QImage image = Images::readFile(path);
+        stored = target(kind);
+        QSaveFile out(stored);
+        QImageWriter writer(&out, kJpegFormat);
+        writer.setQuality(kJpegQuality);
+        if (image.isNull() || !out.open(QIODevice::WriteOnly) || !writer.write(image) || !out.commit())
+            stored.clear();
+    } else if (kind == fileInfoCell::kTypeVideo) {
+        stored = target(kind);
+        fileInfoCell movie;
+        movie.fullPath = path;
+        if (!movie.copyTo(stored))
+            stored.clear();
+    }
+    if (stored.isEmpty())
+        systemLog(kPickedLog.arg(path));
+    return stored;
+}
+
 void fileListBase::imagePickerController(const QStringList &picked)
 {
     QString last;
     const QString folder = inFolder(getCurPath(), QString());
     for (const QString &path : picked) {
-        const QString kind = fileInfoCell::typeFromName(path);
-        QString stored;
-        if (kind == fileInfoCell::kTypeImage) {
-            const QImage image = Images::readFile(path);
-            stored = user_getFilename(kJpgPattern.arg(folder, localizedString(kPictureName)));
-            QSaveFile out(stored);
-            QImageWriter writer(&out, kJpegFormat);
-            writer.setQuality(kJpegQuality);
-            if (image.isNull() || !out.open(QIODevice::WriteOnly) || !writer.write(image) || !out.commit())
-                stored.clear();
-        } else if (kind == fileInfoCell::kTypeVideo) {
-            stored = user_getFilename(kMovPattern.arg(folder, localizedString(kMovieName)));
-            fileInfoCell movie;
-            movie.fullPath = path;
-            if (!movie.copyTo(stored))
-                stored.clear();
-        }
-        if (stored.isEmpty()) {
-            systemLog(kPickedLog.arg(path));
+        const QString stored = storePicked(path, [&](const QString &kind) {
+            return user_getFilename(kind == fileInfoCell::kTypeImage
+                                        ? kJpgPattern.arg(folder, localizedString(kPictureName))
+                                        : kMovPattern.arg(folder, localizedString(kMovieName)));
+        });
+        if (stored.isEmpty())
             continue;
-        }
         fileInfoCell item;
         item.initWithPath(stored);
         item.makeCache();

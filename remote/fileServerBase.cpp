@@ -2,7 +2,6 @@
 
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
-#include "platform/Images.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
@@ -10,9 +9,7 @@
 #include "viewers/DlgTextEdit.h"
 
 #include <QDir>
-#include <QImageWriter>
 #include <QPointer>
-#include <QSaveFile>
 
 const QString fileServerBase::kFilterSymbol = QStringLiteral("/:*?\"<>|\\");
 const QString fileServerBase::kFilterName = QStringLiteral(
@@ -28,9 +25,6 @@ const QString kRoot = QStringLiteral("/");
 const QString kParent = QStringLiteral("..");
 const QString kTmpJpg = QStringLiteral("%1/tmp/%2.jpg");
 const QString kTmpMov = QStringLiteral("%1/tmp/%2.mov");
-const char kJpegFormat[] = "jpg";
-constexpr int kJpegQuality = 60;
-const QString kPickedLog = QStringLiteral("fileServerBase: picked media not stored: %1");
 } // namespace
 
 fileServerBase::fileServerBase(QWidget *parent) : fileListBase(parent)
@@ -258,27 +252,12 @@ void fileServerBase::imagePickerController(const QStringList &picked)
     QDir().mkpath(home + QStringLiteral("/tmp"));
     fileInfoCell names;
     for (const QString &path : picked) {
-        const QString kind = fileInfoCell::typeFromName(path);
-        QString stored;
-        if (kind == fileInfoCell::kTypeImage) {
-            const QImage image = Images::readFile(path);
-            stored = names.getFilename(kTmpJpg.arg(home, kPictureName));
-            QSaveFile out(stored);
-            QImageWriter writer(&out, kJpegFormat);
-            writer.setQuality(kJpegQuality);
-            if (image.isNull() || !out.open(QIODevice::WriteOnly) || !writer.write(image) || !out.commit())
-                stored.clear();
-        } else if (kind == fileInfoCell::kTypeVideo) {
-            stored = names.getFilename(kTmpMov.arg(home, kMovieName));
-            fileInfoCell movie;
-            movie.fullPath = path;
-            if (!movie.copyTo(stored))
-                stored.clear();
-        }
-        if (stored.isEmpty()) {
-            systemLog(kPickedLog.arg(path));
+        const QString stored = storePicked(path, [&](const QString &kind) {
+            return names.getFilename(kind == fileInfoCell::kTypeImage ? kTmpJpg.arg(home, kPictureName)
+                                                                      : kTmpMov.arg(home, kMovieName));
+        });
+        if (stored.isEmpty())
             continue;
-        }
         auto item = std::make_shared<fileInfoCell>();
         item->initWithPath(stored);
         queueEntry(this, kActUploadTemp, item, getCurPath());
