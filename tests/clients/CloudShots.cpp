@@ -17,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "remote/fileServerLogin.h"
 #include "remote/fileServerSelect.h"
+#include "support/ShotSession.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -30,14 +31,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    const QString idiom = Idiom::isTablet() ? QStringLiteral("tablet") : QStringLiteral("phone");
-    QTemporaryDir home;
-    qputenv("MARLOW_HOME", QFile::encodeName(home.path()));
-    Paths::ensureLayout();
-    fileInfo catalog;
-    catalog.open(QStringLiteral("fileInfo.fdd"));
-    fileInfo::setInstance(&catalog);
+    ShotSession shots(QString::fromLocal8Bit(argv[1]));
     registerClients();
 
     FakeService kanbox(QStringLiteral("fake_kanbox.py"));
@@ -86,7 +80,7 @@ int main(int argc, char **argv)
     window.makeKeyAndVisible();
     QTest::qWaitForWindowExposed(&window);
     QTest::qWait(500);
-    window.grab().save(out + QStringLiteral("/cloud-add-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("cloud-add"));
 
     // Dropbox: a token the service refuses, as the form shows it.
     select->addKind(0);
@@ -97,12 +91,12 @@ int main(int argc, char **argv)
         return 1;
     login->setValueByIdentifier(fileServerLogin::kUsername, QStringLiteral("robin@example.com"));
     QTest::qWait(300);
-    window.grab().save(out + QStringLiteral("/cloud-dropbox-login-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("cloud-dropbox-login"));
     login->setValueByIdentifier(fileServerLogin::kPassword, QStringLiteral("expired-token"));
     login->onLogin();
     QTest::qWaitFor([&] { return !login->isLocked(); }, 10000);
     QTest::qWait(800);
-    window.grab().save(out + QStringLiteral("/cloud-dropbox-refused-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("cloud-dropbox-refused"));
     for (QWidget *box : QApplication::topLevelWidgets())
         if (box->inherits("platform::MessageBox"))
             box->close();
@@ -127,7 +121,7 @@ int main(int argc, char **argv)
     QObject::connect(authorization->webView(), &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
     QTest::qWaitFor([&] { return loaded; }, 15000);
     QTest::qWait(1500);
-    window.grab().save(out + QStringLiteral("/cloud-kanbox-auth-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("cloud-kanbox-auth"));
     authorization->CVCuser_onButton(OAuthWebController::kCancel);
     QTest::qWait(800);
 
@@ -142,7 +136,7 @@ int main(int argc, char **argv)
     select->relist();
     select->browserOf(*select->logined[0])->getSizeStart();
     QTest::qWait(1500);
-    window.grab().save(out + QStringLiteral("/cloud-accounts-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("cloud-accounts"));
     select->openAccount(0);
     QTest::qWaitFor(
         [&] {
@@ -151,7 +145,7 @@ int main(int argc, char **argv)
         },
         15000);
     QTest::qWait(1500);
-    window.grab().save(out + QStringLiteral("/cloud-kanbox-folder-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("cloud-kanbox-folder"));
     stack->popViewControllerAnimated(false);
     QTest::qWait(500);
 
@@ -178,7 +172,7 @@ int main(int argc, char **argv)
     docs->user_openFolder(docs->shownGroups()[0][0]);
     QTest::qWaitFor([&] { return docs->list_t == 0 && docs->shownGroups().size() > 1; }, 15000);
     QTest::qWait(1500);
-    window.grab().save(out + QStringLiteral("/cloud-gdocs-folder-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("cloud-gdocs-folder"));
     fileInfo::setInstance(nullptr);
     return 0;
 }

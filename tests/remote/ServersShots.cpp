@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "remote/fileServerLogin.h"
 #include "remote/fileServerSelect.h"
+#include "support/ShotSession.h"
 #include "support/DavServer.h"
 
 #include <QApplication>
@@ -31,14 +32,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    const QString idiom = Idiom::isTablet() ? QStringLiteral("tablet") : QStringLiteral("phone");
-    QTemporaryDir home;
-    qputenv("MARLOW_HOME", QFile::encodeName(home.path()));
-    Paths::ensureLayout();
-    fileInfo catalog;
-    catalog.open(QStringLiteral("fileInfo.fdd"));
-    fileInfo::setInstance(&catalog);
+    ShotSession shots(QString::fromLocal8Bit(argv[1]));
     registerClients();
 
     DavServer dav(DavServer::Apache);
@@ -81,11 +75,11 @@ int main(int argc, char **argv)
     login->setValueByIdentifier(fileServerLogin::kUsername, QStringLiteral("Robin"));
     login->setValueByIdentifier(fileServerLogin::kPassword, QStringLiteral("demo"));
     QTest::qWait(300);
-    window.grab().save(out + QStringLiteral("/servers-login-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("servers-login"));
     login->onLogin();
     QTest::qWaitFor([&] { return select->logined.size() == 1; }, 15000);
     QTest::qWait(800);
-    window.grab().save(out + QStringLiteral("/servers-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("servers"));
 
     select->openAccount(0);
     QTest::qWaitFor(
@@ -95,7 +89,7 @@ int main(int argc, char **argv)
         },
         15000);
     QTest::qWait(800);
-    window.grab().save(out + QStringLiteral("/servers-folder-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("servers-folder"));
 
     // The pull-to-refresh note, the row menu, and edit mode with a selection.
     auto *browser = qobject_cast<fileServerwebdav *>(stack->topViewController());
@@ -103,7 +97,7 @@ int main(int argc, char **argv)
         return 1;
     browser->pullMoved(-100);
     QTest::qWait(300);
-    window.grab().save(out + QStringLiteral("/servers-pull-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("servers-pull"));
     browser->pullMoved(0);
     const auto &groups = browser->shownGroups();
     for (int section = 0; section < groups.size(); ++section)
@@ -111,7 +105,7 @@ int main(int argc, char **argv)
             if (groups[section][row]->fullName == QStringLiteral("Reading list.txt"))
                 browser->accessoryButtonTappedForRowWithIndexPath(browser->tableView(), IndexPath{section, row});
     QTest::qWait(600);
-    window.grab().save(out + QStringLiteral("/servers-rowmenu-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("servers-rowmenu"));
     for (Overlay *overlay : Overlay::overlaysOf(&window))
         if (auto *menu = qobject_cast<ActionMenu *>(overlay))
             menu->buttonAtIndex(menu->numberOfEntries() - 1)->click(); // Cancel
@@ -124,7 +118,7 @@ int main(int argc, char **argv)
     browser->setListStyle(browser->listStyle);
     browser->updateButton();
     QTest::qWait(500);
-    window.grab().save(out + QStringLiteral("/servers-edit-") + idiom + QStringLiteral(".png"));
+    shots.save(window, QStringLiteral("servers-edit"));
     fileInfo::setInstance(nullptr);
     return 0;
 }
