@@ -27,6 +27,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,6 +44,7 @@ constexpr char kZipLeftOut[] = "zip leaves out a locked folder";
 constexpr int kZipDepthMax = 64;     // folders inside folders; deeper ones are left out
 constexpr int kZipReadChunk = 1 << 20;
 constexpr int kZipBuffers = 4; // a file's pieces read ahead of the one being sent
+constexpr size_t kZipPiecesPerSend = 16;
 
 // Kinds and extensions whose content is compressed already: stored as they are, which costs
 // nothing and loses nothing.
@@ -157,6 +159,8 @@ private:
         std::string copy;
     };
 
+    // Sends what is queued a few pieces at a time: a file's data with the descriptor before it
+    // and the next header after it in one call.
     void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -164,33 +168,51 @@ private:
             m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
             if (m_queue.empty())
                 return;
-            Piece &piece = m_queue.front();
-            const char *data = piece.data ? piece.data : piece.copy.data();
-            const size_t length = piece.length;
+            // The pieces stay put while unlocked: the queue only grows at its back meanwhile.
+            iovec parts[kZipPiecesPerSend];
+            size_t count = 0;
+            for (; count < m_queue.size() && count < kZipPiecesPerSend; ++count) {
+                const Piece &piece = m_queue[count];
+                parts[count].iov_base = const_cast<char *>(piece.data ? piece.data : piece.copy.data());
+                parts[count].iov_len = piece.length;
+            }
             const bool skip = m_failed;
             lock.unlock();
-            const bool sent = skip || sendPiece(data, length);
+            const bool sent = skip || sendParts(parts, count);
             lock.lock();
             if (!sent)
                 m_failed = true;
-            if (m_queue.front().buffer >= 0)
-                --m_inUse[size_t(m_queue.front().buffer)];
-            m_queue.pop_front();
+            for (size_t i = 0; i < count; ++i) {
+                if (m_queue.front().buffer >= 0)
+                    --m_inUse[size_t(m_queue.front().buffer)];
+                m_queue.pop_front();
+            }
             m_changed.notify_all();
         }
     }
 
     // The same rules as NetClass::sendAll: a blocked send gives up when the server stops or
     // the client has taken nothing for the idle time.
-    bool sendPiece(const char *data, size_t length)
+    bool sendParts(iovec *parts, size_t count)
     {
-        size_t done = 0;
-        while (done < length) {
-            const ssize_t n = send(m_socket, data + done, length - done, MSG_NOSIGNAL);
+        msghdr message = {};
+        message.msg_iov = parts;
+        message.msg_iovlen = count;
+        while (message.msg_iovlen > 0) {
+            const ssize_t n = sendmsg(m_socket, &message, MSG_NOSIGNAL);
             if (n > 0) {
-                done += size_t(n);
                 m_sent += n;
                 m_lastProgress = nowMs();
+                size_t done = size_t(n);
+                while (message.msg_iovlen > 0 && done >= message.msg_iov->iov_len) {
+                    done -= message.msg_iov->iov_len;
+                    ++message.msg_iov;
+                    --message.msg_iovlen;
+                }
+                if (message.msg_iovlen > 0) {
+                    message.msg_iov->iov_base = static_cast<char *>(message.msg_iov->iov_base) + done;
+                    message.msg_iov->iov_len -= done;
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR)
