@@ -318,7 +318,9 @@ void HttpServer::serveConnection(int socket)
         record->headDeadline = 0;
         record->rateFloor = 0;
         const long long until = nowMs() + kKeepServingMs;
-        int arrived = headArrived(socket);
+        // Clients seldom send the next request before the answer: wait for it rather than ask
+        // the socket first. Its head deadline starts with its first byte, not here.
+        int arrived = record->pending > 0 ? headArrived(socket) : 0;
         while (!arrived && findConn(socket) && nowMs() < until &&
                stopping.load() == 0 && (!runFlag || runFlag->load() != 0)) {
             if (waitReadable(socket, int(until - nowMs())) != 1)

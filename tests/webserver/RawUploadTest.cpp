@@ -4,6 +4,9 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 // The multiple-file page's small files: the request body is the file itself (act=put), its name
@@ -156,4 +159,31 @@ TEST_F(RawUploads, AClientThatExpectsToContinueIsToldAtOnce)
     client.send(full.substr(head));
     EXPECT_EQ(parseResponse(client.readResponse()).body, "{\"name\":\"large.bin\",\"size\":200000}");
     EXPECT_EQ(read("large.bin"), content);
+}
+
+TEST_F(RawUploads, AKeptConnectionWaitsForItsNextRequestUntilTheIdleLimit)
+{
+    server->headDeadlineMs = 300;
+    server->idleTimeoutMs = 1500;
+    start();
+    TestClient client(port());
+    client.send(putRequest("/?act=put&name=one.txt", "1"));
+    EXPECT_EQ(parseResponse(client.readResponse()).status, 200);
+    // Quiet for longer than a head may take: the next request's head starts with its first byte.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    client.send(putRequest("/?act=put&name=two.txt", "2"));
+    EXPECT_EQ(parseResponse(client.readResponse()).body, "{\"name\":\"two.txt\",\"size\":1}");
+    // A head begun and left unfinished is still held to its deadline.
+    const auto begun = std::chrono::steady_clock::now();
+    client.send("POST /?act=put&name=three.txt HTTP/1.1\r\n");
+    EXPECT_EQ(client.readAll(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(1400));
+    // Nothing at all: closed at the idle limit.
+    TestClient idle(port());
+    idle.send(putRequest("/?act=put&name=four.txt", "4"));
+    EXPECT_EQ(parseResponse(idle.readResponse()).status, 200);
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_EQ(idle.readAll(), "");
+    EXPECT_GE(std::chrono::steady_clock::now() - answered, std::chrono::milliseconds(1200));
+    EXPECT_EQ(entries(""), QStringList({"four.txt", "one.txt", "two.txt"})) << "nothing for the unfinished head";
 }
