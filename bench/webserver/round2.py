@@ -166,7 +166,7 @@ def main():
     total = each * 1000
     curl_time(f"http://{HOST}:{PORT}/zipme/?act=zip")  # page cache
     zips, files = [], []
-    for _ in range(3):
+    for _ in range(5):
         zips.append(curl_time(f"http://{HOST}:{PORT}/zipme/?act=zip"))
         files.append(curl_time(f"http://{HOST}:{PORT}/{os.path.basename(BIG)}"))
     zt, zbytes = min(zips)

@@ -198,10 +198,10 @@ for i in $(seq 1 "$SMALL_FILES"); do
   printf 'url = "http://127.0.0.1:%s/up4k/?act=put&name=f%s.bin"\ndata-binary = "@%s"\nheader = "X-Marlow-Upload: 1"\nheader = "Content-Type: application/octet-stream"\nheader = "Expect:"\noutput = "/dev/null"\nsilent\n' \
     "$marlow_port" "$i" "$work/small/f$i.bin" >> "$script_config"
 done
-# Turn about with nginx PUT again (three rounds each, the better of each): on a shared machine
+# Turn about with nginx PUT again (five rounds each, the best of each): on a shared machine
 # a peer measured a minute earlier may have had the cores to itself.
 k=(); p=()
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   rm -rf "$files/up4k" "$files/nup4k"; mkdir -p "$files/up4k" "$files/nup4k"
   k+=("$(elapsed_config "$script_config")")
   [ "$(ls "$files/up4k" | wc -l)" = "$SMALL_FILES" ] || echo "warning: marlow stored $(ls "$files/up4k" | wc -l) files"
