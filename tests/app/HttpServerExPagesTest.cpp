@@ -4,8 +4,8 @@
 
 #include "platform/Localizer.h"
 #include "platform/Settings.h"
+#include "support/Pictures.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QFile>
 #include <QRegularExpression>
@@ -216,13 +216,7 @@ TEST_F(HttpServerExPages, UploadedTextIsStoredByteForByte)
 
 TEST_F(HttpServerExPages, UploadedPictureGetsItsThumbnailInTheCatalog)
 {
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    client().post("/recvfile.html", {{"file1", "blue.png", png}});
+    client().post("/recvfile.html", {{"file1", "blue.png", encodedPicture(64, 48, Qt::blue, "PNG")}});
     ASSERT_TRUE(QFileInfo::exists(root + "blue.png"));
     const QImage thumbnail = catalog.loadImage(root + "blue.png");
     EXPECT_FALSE(thumbnail.isNull());

@@ -21,10 +21,10 @@
 #include "platform/ui/Window.h"
 #include "remote/ServerKinds.h"
 #include "remote/fileServerSelect.h"
+#include "support/Pictures.h"
 #include "support/ServersTab.h"
 #include "support/TempHome.h"
 
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -243,13 +243,7 @@ TEST_F(CloudScreens, AKanboxPictureRowGetsItsThumbnailFromTheService)
 {
     FakeService fake{QStringLiteral("fake_kanbox.py")};
     ASSERT_TRUE(startKanbox(fake, {QStringLiteral("--refresh-token"), QStringLiteral("R1")}));
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(QColor(20, 160, 220));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    fake.put(QStringLiteral("Photos/sky.png"), png);
+    fake.put(QStringLiteral("Photos/sky.png"), encodedPicture(40, 30, QColor(20, 160, 220), "PNG"));
     fake.put(QStringLiteral("Photos/notes.txt"), "not a picture");
     fileServerkanbox *kanbox = openKanbox();
     ASSERT_NE(kanbox, nullptr);

@@ -17,10 +17,10 @@
 #include "platform/ui/Window.h"
 #include "remote/fileServerLogin.h"
 #include "remote/fileServerSelect.h"
+#include "support/Pictures.h"
 #include "support/ShotSession.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -59,14 +59,7 @@ int main(int argc, char **argv)
         qputenv(name, kanbox.url().toLatin1());
     qputenv("MARLOW_DROPBOX_API_HOST", dropbox.url().toLatin1());
     qputenv("MARLOW_DROPBOX_CONTENT_HOST", dropbox.url().toLatin1());
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(QColor(210, 120, 60));
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "JPG");
-    }
+    const QByteArray jpeg = encodedPicture(64, 48, QColor(210, 120, 60), "JPG");
     QDir().mkpath(kanbox.root() + QStringLiteral("/照片 Photos"));
     QDir().mkpath(kanbox.root() + QStringLiteral("/Work"));
     kanbox.put(QStringLiteral("lantern.jpg"), jpeg);

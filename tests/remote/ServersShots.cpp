@@ -15,13 +15,12 @@
 #include "platform/ui/Window.h"
 #include "remote/fileServerLogin.h"
 #include "remote/fileServerSelect.h"
-#include "support/ShotSession.h"
 #include "support/DavServer.h"
+#include "support/Pictures.h"
+#include "support/ShotSession.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,14 +41,7 @@ int main(int argc, char **argv)
     }
     for (const char *folder : {"Holiday 2024", "Projects", "Zhōngwén 中文"})
         dav.mkdir(QString::fromUtf8(folder));
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(QColor(70, 130, 180));
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "JPG");
-    }
+    const QByteArray jpeg = encodedPicture(64, 48, QColor(70, 130, 180), "JPG");
     dav.put(QStringLiteral("harbour.jpg"), jpeg);
     dav.put(QStringLiteral("sunset.jpg"), jpeg);
     dav.put(QStringLiteral("Reading list.txt"), QByteArray(3200, 'r'));
