@@ -10,6 +10,9 @@ inline constexpr char kThumbnailFolderName[] = "cpcache";              // in any
 // Names that hold Marlow's own data in any folder: never listed, migrated or taken from outside.
 inline constexpr const char *kReservedEntries[] = {kThumbnailFolderName, "config.dat", "config.inf",
                                                    "admob", kCatalogFolderName};
+// An upload being received is written under a name that begins so, and is Marlow's own until
+// it is complete.
+inline constexpr char kUploadTempPrefix[] = ".marlow-upload-";
 constexpr double kTwoDiskSystemVersion = 5.0; // from here on the Wi-Fi disk is a storage of its own
 
 // Where Marlow keeps its data on Linux: a home folder with Documents/, Library/Caches/ and

@@ -1,5 +1,6 @@
 #include "platform/ZipArchive.h"
 
+#include "platform/PathBelow.h"
 #include "platform/SystemLog.h"
 #include "platform/TextDecoding.h"
 #include "platform/UniqueFd.h"
@@ -139,30 +140,11 @@ bool addFile(zipFile zf, const QString &path, const QString &name, int level, st
     return zipCloseFileInZip(entry.release()) == ZIP_OK;
 }
 
-// Opens (making it when missing) the folder at a relative path below root, never following a
-// link; -1 when that fails.
-int openFolder(int root, const QStringList &parts, qsizetype count)
-{
-    UniqueFd current(::dup(root));
-    for (qsizetype i = 0; i < count && current.valid(); ++i) {
-        const QByteArray part = parts[i].toUtf8();
-        int next = ::openat(current.get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && ::mkdirat(current.get(), part.constData(), kNewFolderMode) == 0)
-            next = ::openat(current.get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        current.reset(next);
-    }
-    return current.valid() ? current.release() : -1;
-}
-
 // A link stays only when it leads down from its own folder: relative, without "..".
 bool linkStaysInside(const QByteArray &target)
 {
-    if (target.isEmpty() || target.startsWith('/') || target.contains('\0'))
-        return false;
-    for (const QByteArray &part : target.split('/'))
-        if (part == "..")
-            return false;
-    return true;
+    return !target.isEmpty() && !target.contains('\0') &&
+           !PathBelow::climbs(std::string_view(target.constData(), size_t(target.size())), false);
 }
 
 bool isLinkEntry(const unz_file_info64 &info)
@@ -175,17 +157,20 @@ enum class EntryResult { Written, Skipped, Failed };
 EntryResult writeEntry(unzFile uf, const unz_file_info64 &info, const QString &relative, int root,
                        std::vector<char> &buffer)
 {
-    QStringList parts = relative.split('/', Qt::SkipEmptyParts);
-    const bool folder = relative.endsWith('/');
+    std::vector<std::string> parts;
+    const QByteArray relativeBytes = relative.toUtf8();
+    bool folder = false;
+    if (!PathBelow::split(std::string_view(relativeBytes.constData(), size_t(relativeBytes.size())), parts, &folder))
+        return EntryResult::Skipped;
     if (folder) {
         // A folder that cannot be made (a link or a file is there) is skipped with what is below.
-        UniqueFd made(openFolder(root, parts, parts.size()));
+        UniqueFd made(PathBelow::openFolder(root, parts, parts.size(), true));
         return made.valid() ? EntryResult::Written : EntryResult::Skipped;
     }
-    UniqueFd parent(openFolder(root, parts, parts.size() - 1));
+    UniqueFd parent(PathBelow::openFolder(root, parts, parts.size() - 1, true));
     if (!parent.valid())
         return EntryResult::Skipped; // a name that lies under a file or a link
-    const QByteArray last = parts.last().toUtf8();
+    const QByteArray last = QByteArray::fromStdString(parts.back());
     if (unzOpenCurrentFile(uf) != UNZ_OK)
         return EntryResult::Failed;
     std::unique_ptr<void, UnzEntryCloser> entry(uf);
@@ -287,20 +272,14 @@ bool ZipArchive::zip(const QString &archivePath, const Files &files, int level)
 
 QString ZipArchive::safeEntryPath(const QString &name)
 {
-    QString path = name;
-    path.replace('\\', '/');
-    if (path.isEmpty() || path.startsWith('/'))
+    const QByteArray bytes = name.toUtf8();
+    std::vector<std::string> parts;
+    bool folder = false;
+    if (!PathBelow::split(std::string_view(bytes.constData(), size_t(bytes.size())), parts, &folder))
         return QString();
-    const bool folder = path.endsWith('/');
     QStringList kept;
-    for (const QString &part : path.split('/', Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".."))
-            return QString();
-        if (part != QLatin1String("."))
-            kept << part;
-    }
-    if (kept.isEmpty())
-        return QString();
+    for (const std::string &part : parts)
+        kept << QString::fromStdString(part);
     return kept.join('/') + (folder ? QStringLiteral("/") : QString());
 }
 
@@ -352,6 +331,10 @@ ZipArchive::UnzipResult ZipArchive::unzip(const QString &archivePath, const QStr
                 ok = false;
                 break;
             }
+            // What follows a zero byte would be checked but never opened: it is not the name.
+            const qsizetype zero = raw.indexOf('\0');
+            if (zero >= 0)
+                raw.truncate(zero);
             const QString name = decodeName(raw, info.flag);
             const QString relative = safeEntryPath(name);
             EntryResult result = relative.isEmpty() ? EntryResult::Skipped

@@ -218,6 +218,32 @@ TEST_F(ZipArchiveTest, AHostileArchiveWritesNothingOutsideItsFolder)
     EXPECT_EQ(skipped.size(), 7) << skipped.join(" | ").toStdString();
 }
 
+TEST_F(ZipArchiveTest, AZeroByteEndsANameBeforeAnyCheckAndMarlowsOwnNamesAreNotTaken)
+{
+    QDir().mkpath(base() + "/work");
+    const QString archive = base() + "/zero.zip";
+    ASSERT_TRUE(writeRaw(archive, {{"..@x/victim.txt", "victim"}, {"config.inf", "<plist/>"}, {"ok.txt", "ok"}}));
+    // The placeholder becomes a zero byte in the local and the central header alike.
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes.replace("..@x/", QByteArray("..\0x/", 5));
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    const QStringList before = tree(base());
+    const QString target = base() + "/work/zero";
+    QStringList skipped;
+    ASSERT_EQ(ZipArchive::unzip(archive, target, &skipped), ZipArchive::UnzipResult::Ok);
+    QStringList after = tree(base());
+    for (const QString &entry : tree(target))
+        after.removeAll("work/zero/" + entry);
+    after.removeAll("work/zero");
+    EXPECT_EQ(after, before) << "nothing new outside the target";
+    EXPECT_EQ(tree(target), QStringList({"_config.inf", "ok.txt"}));
+    EXPECT_EQ(skipped, QStringList{".."});
+}
+
 TEST_F(ZipArchiveTest, AnArchiveLargerThanTheFreeSpaceStopsBeforeWriting)
 {
     const QString a = home.writeFile("src/a.bin", QByteArray(5000, 'a'));
