@@ -1,5 +1,6 @@
 #include "app/HandOver.h"
 
+#include "platform/EntryName.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -33,10 +34,12 @@ void copyIntoInbox(const QStringList &files)
         if (!source.isFile())
             continue;
         QDir().mkpath(inbox);
-        QString target = inbox + '/' + source.fileName();
+        // The name another program hands over is a name from outside like any other.
+        const QFileInfo named(EntryName::cleaned(source.fileName()));
+        QString target = inbox + '/' + named.fileName();
         for (int n = 1; QFileInfo::exists(target); ++n)
-            target = inbox + '/' + source.completeBaseName() + ' ' + QString::number(n) +
-                     (source.suffix().isEmpty() ? QString() : '.' + source.suffix());
+            target = inbox + '/' + named.completeBaseName() + ' ' + QString::number(n) +
+                     (named.suffix().isEmpty() ? QString() : '.' + named.suffix());
         QFile::copy(source.absoluteFilePath(), target);
     }
 }

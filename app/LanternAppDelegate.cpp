@@ -12,6 +12,7 @@
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/AudioFilePlayer.h"
+#include "platform/EntryName.h"
 #include "platform/Images.h"
 #include "platform/Localizer.h"
 #include "platform/BackgroundTask.h"
@@ -242,8 +243,7 @@ void LanternAppDelegate::migrateToTwoDisks()
                                                           QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         // Marlow's own entries stay in Documents.
-        if (std::find(std::begin(kReservedEntries), std::end(kReservedEntries), entry) !=
-            std::end(kReservedEntries))
+        if (EntryName::isOwnEntry(entry.toStdString(), false))
             continue;
         const QString source = documents + '/' + entry;
         const QString target = Paths::wifiDisk() + '/' + entry;

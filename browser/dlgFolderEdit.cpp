@@ -2,6 +2,7 @@
 
 #include "browser/dlgGetPassword.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/EntryName.h"
 #include "platform/Images.h"
 #include "platform/Localizer.h"
 #include "platform/ui/TableView.h"
@@ -142,8 +143,10 @@ bool dlgFolderEdit::nameRefused(const QString &name)
         CVCShowMsg(localizedString(kReservedNameMessage), QString());
         return true;
     }
-    // "." and ".." name the folder shown and its parent, whose passwords this dialog must not touch.
-    if (name == QLatin1String(".") || name == QLatin1String("..")) {
+    // "." and ".." name the folder shown and its parent, whose passwords this dialog must not
+    // touch; controls and Marlow's own names cannot be a folder's either.
+    const EntryName::Fault fault = EntryName::check(name);
+    if (fault != EntryName::Fault::None && fault != EntryName::Fault::Empty) {
         CVCShowMsg(localizedString(kReservedNameMessage), QString());
         return true;
     }

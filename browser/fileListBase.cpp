@@ -6,6 +6,7 @@
 #include "browser/fileListBaseDelegate.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/EntryName.h"
 #include "platform/Images.h"
 #include "platform/DurationText.h"
 #include "platform/Localizer.h"
@@ -65,10 +66,6 @@ const QString fileListBase::kOthers = QStringLiteral("Others");
 const QString fileListBase::kRemoteFolder = QStringLiteral("Folder");
 
 namespace {
-const QString kFilterSymbol = QStringLiteral("/:*?\"<>|\\");
-const QString kFilterName = QStringLiteral(
-    ",con,com1,com2,com3,com4,com5,com6,com7,com8,com9,com0,prn,aux,nul,thumbs.db,lpt0,lpt1,lpt2,lpt3,lpt4,lpt5,lpt6,"
-    "lpt7,lpt8,lpt9,clock$,");
 const QStringList kKindWords = {QStringLiteral("all"), QStringLiteral("folder"), QStringLiteral("image"),
                                 QStringLiteral("text"), QStringLiteral("audio"), QStringLiteral("video"),
                                 QStringLiteral("other")};
@@ -189,8 +186,8 @@ bool isParentRow(const fileListBase::Item &item)
 
 fileListBase::fileListBase(QWidget *parent) : CustomizeViewController(parent)
 {
-    filterSymbol = kFilterSymbol;
-    filterName = kFilterName;
+    filterSymbol = QLatin1String(EntryName::kReservedCharacters);
+    filterName = QLatin1String(EntryName::kReservedNames);
     fileTypeList = kKindWords;
 }
 

@@ -2,6 +2,7 @@
 
 #include "browser/dlgGetPassword.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/EntryName.h"
 #include "platform/Localizer.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
@@ -28,14 +29,6 @@ const QString kPositionStarted = QStringLiteral("1");
 const QString kAllKinds = QStringLiteral("all");
 constexpr QSize kPromptPopoverSize{320, 200};
 
-// Marlow's own entries (thumbnail caches, settings, the catalog's folder) are never listed.
-bool isReservedEntry(const QString &name)
-{
-    for (const char *reserved : kReservedEntries)
-        if (name == QLatin1String(reserved))
-            return true;
-    return false;
-}
 // The system player resumes only a place this far before the end.
 constexpr double kResumeTail = 10.0;
 const char kLengthFormat[] = "%f";
@@ -240,7 +233,7 @@ int fileListBaseEx::listLocalFolder(bool parentAtTop)
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     items.reserve(names.size() + 1);
     for (const QString &name : names) {
-        if (isReservedEntry(name))
+        if (EntryName::isOwnEntry(name.toStdString(), false)) // Marlow's own data is never listed
             continue;
         auto item = std::make_shared<fileInfoCell>();
         item->initWithPath(folder + '/' + name);

@@ -4,6 +4,7 @@
 
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/EntryName.h"
 #include "platform/Images.h"
 #include "platform/Localizer.h"
 #include "platform/MainThread.h"
@@ -295,7 +296,9 @@ void fileListBase::renameDone()
             return;
         }
     }
-    if (filterName.contains(u',' + text.toLower() + u',')) {
+    // Beyond the list's own rules, whatever cannot be one entry (controls, "..", Marlow's own
+    // names) is refused the same way.
+    if (filterName.contains(u',' + text.toLower() + u',') || EntryName::check(text) != EntryName::Fault::None) {
         CVCShowMsg(QString(), localizedString(kReservedName));
         return;
     }

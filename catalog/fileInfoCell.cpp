@@ -1,9 +1,14 @@
 #include "catalog/fileInfoCell.h"
 
+#include "platform/EntryName.h"
+#include "platform/PathBelow.h"
+
 #include "catalog/fileInfo.h"
 #include "catalog/textFileToUTF8.h"
+#include "platform/EntryName.h"
 #include "platform/Images.h"
 #include "platform/MediaDecoder.h"
+#include "platform/PathBelow.h"
 #include "platform/PropertyList.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
@@ -36,11 +41,6 @@ namespace {
 // --- names ---
 const QString kSlash = QStringLiteral("/");
 const QString kParentEntry = QStringLiteral("..");
-const QString kReservedCharacters = QStringLiteral("/:*?\"<>|\\");
-const QChar kReplacement = u'_';
-const QString kReservedNames = QStringLiteral(
-    ",con,com1,com2,com3,com4,com5,com6,com7,com8,com9,com0,prn,aux,nul,thumbs.db,"
-    "lpt0,lpt1,lpt2,lpt3,lpt4,lpt5,lpt6,lpt7,lpt8,lpt9,clock$,");
 // The free-name candidates once lived in a 1000-byte buffer.
 constexpr int kMaxCandidateBytes = 999;
 constexpr int kLastNumberedName = 999;
@@ -353,14 +353,7 @@ bool isInside(const fs::path &inner, const fs::path &outer)
     const fs::path b = fs::weakly_canonical(outer, ec);
     if (ec)
         return false;
-    auto ai = a.begin();
-    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
-        if (bi->empty())
-            continue; // the empty element after a trailing "/"
-        if (ai == a.end() || *ai != *bi)
-            return false;
-    }
-    return true;
+    return PathBelow::isInside(a.native(), b.native());
 }
 
 // Copies the tree under a hidden name beside the target and renames it into place, so the
@@ -632,6 +625,16 @@ int fileInfoCell::haveLockedSubfolder()
     fileInfo *catalog = fileInfo::instance();
     if (type != kTypeFolder || !catalog)
         return 0;
+    // A folder below locked by an old settings file that nobody has read yet is locked all the
+    // same: its password goes into the catalog before the catalog is asked.
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(toFs(fullPath), fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec) && hasLegacyFolderSettings(it->path().c_str())) {
+            fileInfoCell below;
+            below.initWithPath(QFile::decodeName(it->path().c_str())); // imports the file
+        }
+    }
     return catalog->testSubfolderPassword(fullPath);
 }
 
@@ -672,14 +675,10 @@ void fileInfoCell::typeFromMiniType(const QString &mimeType)
 QString fileInfoCell::cleanName(const QString &name, const QString &extension)
 {
     QString cleaned = name;
-    for (const QChar c : kReservedCharacters)
-        cleaned.replace(c, kReplacement);
-    QString key = cleaned;
-    if (!extension.isEmpty())
-        key += u'.' + extension;
-    key = u',' + key.toLower() + u',';
-    if (kReservedNames.contains(key))
-        cleaned.prepend(kReplacement);
+    for (const char c : std::string_view(EntryName::kReservedCharacters))
+        cleaned.replace(QLatin1Char(c), QLatin1Char(EntryName::kReplacement));
+    if (EntryName::isReservedName(extension.isEmpty() ? cleaned : cleaned + u'.' + extension))
+        cleaned.prepend(QLatin1Char(EntryName::kReplacement));
     return cleaned;
 }
 
@@ -691,6 +690,11 @@ QString fileInfoCell::getFilename(const QString &wantedFullPath)
     QString name = cleanName(wanted.filename, wanted.externsion);
     if (!wanted.externsion.isEmpty())
         name += u'.' + wanted.externsion;
+    // Whatever else one entry may not hold (controls, Marlow's own names) goes the one way.
+    if (EntryName::check(name) != EntryName::Fault::None) {
+        const QString fixed = EntryName::cleaned(name);
+        name = fixed.isEmpty() ? QString(QLatin1Char(EntryName::kReplacement)) : fixed;
+    }
 
     // Numbers go before the last "." of the name.
     const qsizetype dot = name.lastIndexOf(u'.');

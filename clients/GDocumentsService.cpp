@@ -4,6 +4,7 @@
 #include "clients/CloudRequest.h"
 #include "clients/XmlCursor.h"
 #include "clients/fileServerCloud.h"
+#include "platform/EntryName.h"
 #include "platform/Localizer.h"
 #include "platform/SystemLog.h"
 
@@ -118,7 +119,7 @@ bool GDocumentsService::listToCell(QList<Item> &items, const QString &folder)
         return false;
     const QString wanted = folder.isNull() ? QStringLiteral("") : folder;
     auto add = [&](const Doc &doc, bool isFolder) {
-        if (doc->parent != wanted || !fileServerCloud::acceptableName(doc->title))
+        if (doc->parent != wanted || !EntryName::isAcceptable(doc->title))
             return;
         auto item = std::make_shared<fileInfoCell>();
         item->initWithServer_url_name(kItemServer, doc->selfUrl, doc->title);

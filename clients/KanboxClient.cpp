@@ -4,6 +4,7 @@
 #include "catalog/fileInfoCell.h"
 #include "clients/CloudRequest.h"
 #include "clients/fileServerCloud.h"
+#include "platform/EntryName.h"
 #include "platform/Settings.h"
 
 #include <QBuffer>
@@ -238,7 +239,7 @@ QList<KanboxClient::Item> KanboxClient::parseListing(const QString &text, const 
         while (path.size() > 1 && path.endsWith(kSlash))
             path.chop(1);
         const QString name = path.mid(path.lastIndexOf(kSlash) + 1);
-        if (!path.startsWith(kSlash) || !fileServerCloud::acceptableName(name))
+        if (!path.startsWith(kSlash) || !EntryName::isAcceptable(name))
             continue;
         auto item = std::make_shared<fileInfoCell>();
         item->initWithServer(server, path);

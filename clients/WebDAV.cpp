@@ -3,6 +3,7 @@
 #include "catalog/fileInfoCell.h"
 #include "clients/WebDavStreamReply.h"
 #include "clients/XmlCursor.h"
+#include "platform/EntryName.h"
 #include "platform/Localizer.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
@@ -77,17 +78,6 @@ QString statusLine(QNetworkReply *reply)
 bool isSuccess(int status)
 {
     return status >= 200 && status < 300;
-}
-
-// A name from the server is kept only when it is one plain entry of the listed folder.
-bool acceptableName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(kSlash))
-        return false;
-    for (QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    return true;
 }
 
 // Extra authorities from the setting, on top of the system's.
@@ -598,7 +588,7 @@ bool WebDAV::getList(const QByteArray &body, QList<Item> &items)
         bool folder = name.endsWith(kSlash);
         if (folder)
             name.chop(1);
-        if (!acceptableName(name))
+        if (!EntryName::isAcceptable(name))
             continue;
         QString modification, modified, length, lengthLp1;
         bool collection = false;

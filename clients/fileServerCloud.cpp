@@ -127,16 +127,6 @@ void fileServerCloud::uploadFinished(const Item &local, const QString &serverPat
         uploadFileError(local);
 }
 
-bool fileServerCloud::acceptableName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == kParent || name.contains(kSlash))
-        return false;
-    for (QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    return true;
-}
-
 void fileServerCloud::addError(const Item &item, const QString &text)
 {
     item->actResultString = text;

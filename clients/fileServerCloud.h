@@ -30,8 +30,6 @@ public:
     // A local download target: the item's name made free in the folder, or "" when the name
     // would leave the folder.
     static QString downloadTarget(const Item &item, const QString &folder);
-    // A name from a service is shown only when it is one plain entry of its folder.
-    static bool acceptableName(const QString &name);
 
     // A download's end, on the main thread: the queue's downloadFileOk/downloadFileError, and a
     // tapped file that could not be fetched says why at once.

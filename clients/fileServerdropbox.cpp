@@ -2,6 +2,7 @@
 
 #include "catalog/fileInfoCell.h"
 #include "catalog/serverInfoCell.h"
+#include "platform/EntryName.h"
 #include "platform/Localizer.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/NavigationController.h"
@@ -152,7 +153,7 @@ void fileServerdropbox::restClientLoadedMetadata(DropboxRestClient *client, cons
     m_listed.clear();
     for (const DropboxMetadata &entry : entries) {
         const QString name = entry.path.mid(entry.path.lastIndexOf(kSlash) + 1);
-        if (!acceptableName(name))
+        if (!EntryName::isAcceptable(name))
             continue;
         auto item = std::make_shared<fileInfoCell>();
         item->initWithServer(server, entry.path);

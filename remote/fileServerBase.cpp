@@ -2,6 +2,7 @@
 
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/EntryName.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
@@ -11,10 +12,6 @@
 #include <QDir>
 #include <QPointer>
 
-const QString fileServerBase::kFilterSymbol = QStringLiteral("/:*?\"<>|\\");
-const QString fileServerBase::kFilterName = QStringLiteral(
-    ",con,com1,com2,com3,com4,com5,com6,com7,com8,com9,com0,prn,aux,nul,thumbs.db,lpt0,lpt1,lpt2,lpt3,lpt4,lpt5,"
-    "lpt6,lpt7,lpt8,lpt9,clock$,");
 const QString fileServerBase::kDownloadAndOpen = QStringLiteral("downloadAndOpen");
 const QString fileServerBase::kPictureName = QStringLiteral("IMG");
 const QString fileServerBase::kMovieName = QStringLiteral("Video");
@@ -29,8 +26,8 @@ const QString kTmpMov = QStringLiteral("%1/tmp/%2.mov");
 
 fileServerBase::fileServerBase(QWidget *parent) : fileListBase(parent)
 {
-    filterSymbol = kFilterSymbol;
-    filterName = kFilterName;
+    filterSymbol = QLatin1String(EntryName::kReservedCharacters);
+    filterName = QLatin1String(EntryName::kReservedNames);
     m_path = kRoot;
 }
 

@@ -21,8 +21,6 @@ class fileServerBase : public fileListBase
 {
     Q_OBJECT
 public:
-    static const QString kFilterSymbol;
-    static const QString kFilterName;
     static const QString kDownloadAndOpen;
     static constexpr int kLastUploadCapacity = 3;
     static constexpr int kMaxNumber = 1000;
