@@ -1,6 +1,8 @@
 // New folders and name searches asked from a folder page (act=mkdir, act=search).
 #include "webserver/HttpFileServer.h"
 
+#include "platform/EntryName.h"
+
 #include "platform/Utf8.h"
 #include "webserver/CHelpers.h"
 #include "webserver/HtmlPage.h"
@@ -43,17 +45,16 @@ void HttpFileServer::newFolderAndRedirect(int socket, const char *folder)
         refuse(socket, 403, "Forbidden");
         return;
     }
+    // One entry of the folder shown, nothing more: a separator, a dot name or one of Marlow's
+    // own names is refused before anything is looked at, so the answer tells nothing either.
     const char *asked = getQuery(kNameKey);
-    char name[kTextSize];
-    name[0] = 0;
-    if (asked && isValidUtf8(asked))
-        storedFileName(asked, name);
-    // Slashes and the other reserved characters are the window's to replace; the names that
-    // stand for Marlow's own data, and the two that stand for folders, are refused.
-    if (!name[0] || strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || isReservedName(name, 1)) {
+    const EntryName::Fault fault = asked ? EntryName::check(asked) : EntryName::Fault::Empty;
+    if (fault != EntryName::Fault::None && fault != EntryName::Fault::TooLong) {
         refuse(socket, 400, "Bad_Request", kBadFolderName);
         return;
     }
+    char name[kTextSize];
+    storedFileName(asked, name);
     char folderPath[kTextSize];
     char canonical[kTextSize];
     struct stat st;
@@ -89,7 +90,7 @@ void HttpFileServer::findEntries(const char *canonicalFolder, const char *inResu
         return;
     std::vector<std::string> names;
     while (struct dirent *entry = readdir(dir.get())) {
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 && !isReservedName(entry->d_name, 0))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 && !EntryName::isOwnEntry(entry->d_name, false))
             names.emplace_back(entry->d_name);
     }
     dir.reset();

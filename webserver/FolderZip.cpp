@@ -2,6 +2,9 @@
 // folder is read: no temporary file, no length ahead (the connection's end ends the answer).
 #include "webserver/HttpFileServer.h"
 
+#include "platform/EntryName.h"
+#include "platform/PathBelow.h"
+
 #include "webserver/CHelpers.h"
 #include "webserver/HtmlPage.h"
 #include "webserver/WebPaths.h"
@@ -45,6 +48,8 @@ constexpr int kZipDepthMax = 64;     // folders inside folders; deeper ones are 
 constexpr int kZipReadChunk = 1 << 20;
 constexpr int kZipBuffers = 4; // a file's pieces read ahead of the one being sent
 constexpr size_t kZipPiecesPerSend = 16;
+constexpr size_t kZipQueuedMax = size_t(4) << 20; // copied pieces waiting for the socket
+constexpr char kZipLeftOutLink[] = "zip leaves out a link that leads out or behind a lock";
 
 // Kinds and extensions whose content is compressed already: stored as they are, which costs
 // nothing and loses nothing.
@@ -105,10 +110,12 @@ public:
             m_changed.wait(lock);
         }
     }
-    // Queues bytes to send; 0 once sending failed.
+    // Queues bytes to send; 0 once sending failed. Copied bytes wait while the queue holds
+    // kZipQueuedMax of them: a client that reads nothing holds the archive, not the memory.
     int push(const char *data, size_t length)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_failed || m_copiedBytes < kZipQueuedMax; });
         if (m_failed)
             return 0;
         Piece piece;
@@ -124,6 +131,7 @@ public:
         } else {
             piece.copy.assign(data, length);
             piece.data = nullptr;
+            m_copiedBytes += length;
         }
         piece.length = length;
         m_queue.push_back(std::move(piece));
@@ -185,6 +193,8 @@ private:
             for (size_t i = 0; i < count; ++i) {
                 if (m_queue.front().buffer >= 0)
                     --m_inUse[size_t(m_queue.front().buffer)];
+                else
+                    m_copiedBytes -= m_queue.front().length;
                 m_queue.pop_front();
             }
             m_changed.notify_all();
@@ -235,6 +245,7 @@ private:
     std::vector<int> m_inUse; // queued pieces in each buffer
     int m_lastHanded = -1;    // the buffer freeBuffer gave last, not yet queued perhaps
     std::deque<Piece> m_queue;
+    size_t m_copiedBytes = 0; // queued in copies rather than in the buffers
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_done = false;
@@ -310,7 +321,7 @@ int HttpFileServer::sendFolderZip(int socket, const char *folder)
     ZipSender sender(this, socket);
     int ok = archive_write_open2(archive.get(), &sender, nullptr, writeToSender, nullptr, nullptr) == ARCHIVE_OK;
     if (ok)
-        ok = addFolderToZip(archive.get(), canonical, "", sender, 0);
+        ok = addFolderToZip(archive.get(), canonical, canonical, "", sender, 0);
     if (ok)
         ok = archive_write_close(archive.get()) == ARCHIVE_OK;
     ok = sender.finish() && ok;
@@ -331,7 +342,18 @@ int HttpFileServer::sendFolderZip(int socket, const char *folder)
     return ok ? 1 : 0;
 }
 
-int HttpFileServer::addFolderToZip(struct archive *archive, const char *canonicalFolder,
+int HttpFileServer::isBehindLock(const char *canonical)
+{
+    // Every folder on the way from the root: "", "a/", "a/b/".
+    const std::string path = canonical;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if ((i == 0 || path[i - 1] == '/') && isClosedToClient(path.substr(0, i).c_str()))
+            return 1;
+    }
+    return 0;
+}
+
+int HttpFileServer::addFolderToZip(struct archive *archive, const char *zipRoot, const char *canonicalFolder,
                                    const char *inArchive, ZipSender &sender, int depth)
 {
     if (depth > kZipDepthMax)
@@ -345,7 +367,7 @@ int HttpFileServer::addFolderToZip(struct archive *archive, const char *canonica
     std::vector<std::string> names;
     while (struct dirent *entry = readdir(dir.get())) {
         const char *entryName = entry->d_name;
-        if (strcmp(entryName, ".") == 0 || strcmp(entryName, "..") == 0 || isReservedName(entryName, 0))
+        if (strcmp(entryName, ".") == 0 || strcmp(entryName, "..") == 0 || EntryName::isOwnEntry(entryName, false))
             continue;
         names.emplace_back(entryName);
     }
@@ -363,7 +385,15 @@ int HttpFileServer::addFolderToZip(struct archive *archive, const char *canonica
         const bool link = S_ISLNK(st.st_mode);
         if (link && stat(full, &st) != 0)
             continue;
-        const std::string stored = std::string(inArchive) + entryName;
+        // A link is followed only to what the archive would hold anyway: inside the zipped
+        // folder and behind no lock the client has not opened.
+        if (link && (!PathBelow::isInside("/" + std::string(canonical), "/" + std::string(zipRoot)) ||
+                     isBehindLock(canonical))) {
+            logPair(0, kZipLeftOutLink, relative.c_str());
+            continue;
+        }
+        // The archive's names are UTF-8: a name that is not is read as Latin-1, as one entry.
+        const std::string stored = std::string(inArchive) + EntryName::cleaned(entryName);
         if (S_ISDIR(st.st_mode)) {
             if (link)
                 continue; // a linked folder could lead round in a circle
@@ -381,7 +411,7 @@ int HttpFileServer::addFolderToZip(struct archive *archive, const char *canonica
             archive_entry_set_mtime(entry.get(), st.st_mtime, 0);
             if (archive_write_header(archive, entry.get()) < ARCHIVE_WARN)
                 return 0;
-            if (!addFolderToZip(archive, below.c_str(), (stored + "/").c_str(), sender, depth + 1))
+            if (!addFolderToZip(archive, zipRoot, below.c_str(), (stored + "/").c_str(), sender, depth + 1))
                 return 0;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "webserver/HttpFileServer.h"
 
+#include "platform/EntryName.h"
 #include "webserver/HtmlPage.h"
 #include "webserver/FormPart.h"
 #include "webserver/MsgClass.h"
@@ -356,16 +357,19 @@ void HttpFileServer::deleteAndRedirect(int socket, const char *folder, const cha
     sendRedirect(socket, location);
 }
 
+int HttpFileServer::servesBundle(const char *folder, const char *method)
+{
+    return strcmp(folder, kResourceFolder) == 0 && strcmp(method, kMethodPost) != 0 && !getQuery(kActKey) ? 1 : 0;
+}
+
 int HttpFileServer::checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
                                 const char *ext, const char *method)
 {
     (void)fullPath;
-    (void)method;
     // Both spellings are looked at: the one asked for, and where it leads on the disk.
     char asked[kTextSize * 3];
     snprintf(asked, sizeof asked, "%s%s%s", folder, name, ext);
-    if (strcmp(folder, kResourceFolder) != 0 &&
-        (hasReservedSegment(asked) || hasReservedSegment(rq().targetCanonical))) {
+    if (!servesBundle(folder, method) && (hasReservedSegment(asked) || hasReservedSegment(rq().targetCanonical))) {
         refuse(socket, 403, "Forbidden", kReservedMessage);
         return kAccessHandled;
     }
@@ -417,21 +421,17 @@ int HttpFileServer::rawUploadName(int socket, char *out)
     const char *asked = getQuery(kNameKey);
     // A request line cut at its limit could have cut the name: refused rather than stored short.
     const int whole = strlen(rq().headers[0]) < size_t(kTextSize - 1) && !rq().queryBroken;
-    int clean = whole && asked && asked[0] && isValidUtf8(asked) && strcmp(asked, ".") != 0 &&
-                strcmp(asked, "..") != 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(asked ? asked : ""); clean && *p; ++p) {
-        if (*p < 0x20 || *p == 0x7f || *p == '/' || *p == '\\')
-            clean = 0;
+    const EntryName::Fault fault = whole && asked ? EntryName::check(asked) : EntryName::Fault::Empty;
+    if (fault == EntryName::Fault::OwnEntry) {
+        refuse(socket, 403, "Forbidden", kReservedMessage);
+        return 0;
     }
-    if (!clean) {
+    // A name too long for the disk is cut, as a form's file name is; any other fault is refused.
+    if (fault != EntryName::Fault::None && fault != EntryName::Fault::TooLong) {
         refuse(socket, 400, "Bad_Request", kBadNameMessage);
         return 0;
     }
     storedFileName(asked, out);
-    if (isReservedName(out, 1)) {
-        refuse(socket, 403, "Forbidden", kReservedMessage);
-        return 0;
-    }
     return 1;
 }
 
@@ -500,12 +500,12 @@ int HttpFileServer::freeUploadName(const char *folder, const char *fileName, cha
         uniqueName(target);
         // A number added to a name that filled the disk's limit must not push it past.
         const size_t length = lastSegmentLength(target);
-        if (length <= size_t(kNameMaxBytes))
+        if (length <= size_t(EntryName::kMaxBytes))
             return 1;
-        const int shorter = int(strlen(name)) - int(length - size_t(kNameMaxBytes));
+        const int shorter = int(strlen(name)) - int(length - size_t(EntryName::kMaxBytes));
         if (shorter <= 0)
             return 0;
-        fitName(name, shorter);
+        copyText(name, sizeof name, EntryName::fitted(name, size_t(shorter)).c_str());
     }
 }
 
@@ -518,7 +518,7 @@ int HttpFileServer::onPart(int socket, const char *folder, const char *name, con
         return 0;
     if (!fileName[0])
         return readAndDiscard(socket, terminator) ? 1 : -1;
-    if (isReservedName(fileName, 1)) {
+    if (EntryName::isOwnEntry(fileName, true)) {
         refuse(socket, 403, "Forbidden", kReservedMessage);
         return -1;
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/Paths.h"
 #include "webserver/HttpServer.h"
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,11 +25,17 @@ constexpr int kOldThumbSide = 80;
 constexpr int kCellNameChars = 8;
 constexpr int kCellPageSize = 100000;
 constexpr char kFolderFilter[] = "*.*";
-constexpr char kUploadTempPrefix[] = ".marlow-upload-"; // an upload is written under this name first
 // A chunked upload's bytes so far (hidden and reserved like every upload being received).
 constexpr char kPartialPrefix[] = ".marlow-upload-part-";
 constexpr int kUploadTokenHex = 32;
 constexpr long long kPartialLifetimeMs = 24LL * 3600 * 1000; // an abandoned one goes after this
+// One whose token was handed out in this run goes after this long without a chunk.
+constexpr long long kPartialIdleMs = 3600LL * 1000;
+constexpr char kUploadCookie[] = "marlowUpload"; // the browser a chunked upload's token is bound to
+constexpr int kUploadCookieHex = 32;
+constexpr int kPartialsPerBrowser = 4; // unfinished chunked uploads at once
+constexpr int kPartialsPerAddress = 8;
+constexpr int kPartialsTotal = 32;
 constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
 constexpr int kSearchResultsMax = 500; // entries one search page shows
 
@@ -80,6 +88,9 @@ public:
     // Refuses (403) a POST that a page of another site sent, unless it is the password form,
     // and one into a folder that does not exist (404).
     int onPostBegin(int socket, const char *folder, const char *name, const char *ext) override;
+    // 1 when the request reads one of the product's own files (a plain GET under "MAINRES/"),
+    // which no storage folder of that name can hide or lock.
+    int servesBundle(const char *folder, const char *method);
     // Refuses (403) every target that reaches Marlow's own data (a reserved name on its way).
     int checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
                     const char *ext, const char *method) override;
@@ -130,8 +141,11 @@ private:
     int receiveChunk(int socket, const char *fileName, const char *terminator);
     void endChunk(int socket, int complete);
     void answerChunk(int socket);
-    int addFolderToZip(struct archive *archive, const char *canonicalFolder, const char *inArchive,
-                       ZipSender &sender, int depth); // 1, or 0 when the archive broke
+    // zipRoot: the canonical folder being zipped, which no link may lead out of.
+    int addFolderToZip(struct archive *archive, const char *zipRoot, const char *canonicalFolder,
+                       const char *inArchive, ZipSender &sender, int depth); // 1, or 0 when the archive broke
+    // 1 when a folder on the way to a canonical path is locked to the client being served.
+    int isBehindLock(const char *canonical);
     int addFileToZip(struct archive *archive, const char *full, const char *stored,
                      const struct stat &st, ZipSender &sender);
     // Where a delete of the target acts, into out (kTextSize): a link itself rather than what
@@ -196,4 +210,20 @@ private:
     const CellPieces &cellPieces(int isFolder);
     CellPieces cellCache[3]; // files, folders, the way up
     std::mutex cellMutex;    // the workers list folders at the same time
+
+    // A chunked upload whose token was handed out: whose it is and what it may become.
+    struct PartialUpload
+    {
+        std::string browser; // the upload cookie of the browser it was given to
+        std::string address; // the client's address
+        std::string path;    // the partial file
+        long long size = 0;  // declared: the file never grows past it
+        long long touchedMs = 0;
+    };
+    // 0 with the answer sent when the upload may not begin: too many unfinished ones for this
+    // browser, this address or in all, or too little free space for what they still need.
+    int registerPartial(int socket, const std::string &token, PartialUpload upload);
+    void forgetIdlePartials(long long now); // partialsMutex held
+    std::map<std::string, PartialUpload> partials; // by token
+    std::mutex partialsMutex;                      // the workers hand out and check tokens at once
 };

@@ -1,5 +1,6 @@
 #include "webserver/HttpServer.h"
 
+#include "platform/EntryName.h"
 #include "platform/Utf8.h"
 #include "webserver/CHelpers.h"
 #include "webserver/FormPart.h"
@@ -8,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <cctype>
+#include <random>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -25,8 +27,6 @@ namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kHeaderEnd[] = "\r\n\r\n";
-constexpr char kMethodGet[] = "GET";
-constexpr char kMethodPost[] = "POST";
 constexpr char kVersionPrefix[] = "HTTP/";
 constexpr char kSevenUp[] = "../../../../../../../";
 constexpr int kSevenUpLength = 21;
@@ -42,7 +42,6 @@ constexpr char kExpectContinue[] = "100-continue";
 constexpr char kContinueLine[] = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr char kLocalHostName[] = "localhost";
 constexpr char kLocalDomain[] = ".local"; // the machine's own name as multicast DNS spells it
-constexpr char kReplacement = '_';      // stands for a character a stored name must not hold
 constexpr char kPostOkTitle[] = "ok";
 constexpr char kPostOkText[] = "Post ok.";
 constexpr char kPostFormOk[] = "post form ok.";
@@ -191,34 +190,6 @@ int findParameter(const char *value, const char *key, char *out, int capacity)
 
 // Characters a stored name must not hold become "_": controls, and the marks that turn text
 // direction around so that "evil\u202Etxt.exe" reads as a text file.
-void replaceUnsafeCharacters(char *name)
-{
-    std::string out;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p;) {
-        if (*p < 0x20 || *p == 0x7F) {
-            out += kReplacement;
-            ++p;
-        } else if (p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) { // C1 controls
-            out += kReplacement;
-            p += 2;
-        } else if (p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0x8E || p[2] == 0x8F || // LRM RLM
-                                                     (p[2] >= 0xAA && p[2] <= 0xAE))) { // LRE..RLO
-            out += kReplacement;
-            p += 3;
-        } else if (p[0] == 0xE2 && p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9) { // LRI..PDI
-            out += kReplacement;
-            p += 3;
-        } else if (p[0] == 0xD8 && p[1] == 0x9C) { // arabic letter mark
-            out += kReplacement;
-            p += 2;
-        } else {
-            out += char(*p);
-            ++p;
-        }
-    }
-    memcpy(name, out.c_str(), out.size() + 1);
-}
-
 // The host of a Host value without its port: "[::1]:8080" -> "::1", "name:80" -> "name".
 void hostWithoutPort(const char *value, char *out)
 {
@@ -717,9 +688,10 @@ int HttpServer::holdPart(int socket, int index, const char *fieldName, const cha
 
 void HttpServer::storedFileName(const char *bare, char *out)
 {
-    copyText(out, kTextSize, bare);
-    replaceUnsafeCharacters(out);
-    fitName(out, kNameMaxBytes); // what one name on the disk may hold, extension kept
+    // Marlow's own names and the two dot names stay as they are, for the file layer to refuse.
+    const EntryName::Fault fault = EntryName::check(bare);
+    const bool refused = fault == EntryName::Fault::OwnEntry || fault == EntryName::Fault::DotName;
+    copyText(out, kTextSize, refused ? bare : EntryName::cleaned(bare).c_str());
 }
 
 // --- responses ---
@@ -778,6 +750,39 @@ int HttpServer::sendStatus(int socket, int code, const char *text, const char *m
     response.resize(size_t(n));
     response += page;
     return sendAll(socket, response.data(), long(response.size()));
+}
+
+void HttpServer::readCookie(const char *name, int length, char *out)
+{
+    out[0] = 0;
+    static const char kCookieHeader[] = "Cookie:";
+    const size_t nameLength = strlen(name);
+    for (int i = 0; i < kHeaderLines && rq().headers[i][0]; ++i) {
+        if (strncasecmp(rq().headers[i], kCookieHeader, strlen(kCookieHeader)) != 0)
+            continue;
+        const char *p = rq().headers[i] + strlen(kCookieHeader);
+        while (*p) {
+            while (*p == ' ' || *p == ';')
+                ++p;
+            const char *end = strchr(p, ';');
+            const size_t n = end ? size_t(end - p) : strlen(p);
+            if (n == nameLength + 1 + size_t(length) && strncmp(p, name, nameLength) == 0 && p[nameLength] == '=') {
+                memcpy(out, p + nameLength + 1, size_t(length));
+                out[length] = 0;
+                return;
+            }
+            p += n;
+        }
+    }
+}
+
+void HttpServer::randomHex(int length, char *out)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::random_device rng;
+    for (int i = 0; i < length; ++i)
+        out[i] = kHex[rng() & 0x0F];
+    out[length] = 0;
 }
 
 int HttpServer::sendJson(int socket, const std::string &json)

@@ -15,7 +15,8 @@ constexpr int kPartHeaderSize = 3000; // a part's header block, the preamble
 constexpr int kHeldPartMax = kChunkSize; // a field kept in memory holds at most this
 constexpr int kExtraHeadersSize = 4000;
 constexpr int kSmallPageSize = 100000;
-constexpr int kNameMaxBytes = 255;  // one file name on the disk (NAME_MAX)
+constexpr char kMethodGet[] = "GET";
+constexpr char kMethodPost[] = "POST";
 constexpr char kTypeHtml[] = "text/html";
 constexpr char kTypeJson[] = "application/json";
 // The multiple-file page's script marks its requests with this header: it gets short JSON
@@ -144,6 +145,11 @@ protected:
     void addPolicyHeaders(const char *type); // for the response about to be sent
     // Sends a JSON answer (200) with the body given; keeps the connection when keepAlive.
     int sendJson(int socket, const std::string &json);
+    // The value of the request's cookie `name` when it is exactly `length` characters, into out
+    // (length + 1 bytes); "" when the request has none.
+    void readCookie(const char *name, int length, char *out);
+    // `length` random lowercase hex digits (a token a browser keeps), into out (length + 1).
+    static void randomHex(int length, char *out);
     static std::string jsonText(const char *text); // a quoted, escaped JSON string
     int headArrived(int socket);   // 1: line and headers are in; 0: not yet, or closed
     int readHeaders(int socket);   // 1 / 0 (answered or closed)

@@ -963,10 +963,12 @@ int NetClass::readToFile(int socket, const char *path, const char *delimiter, lo
     return readToFile(socket, path, delimiter, -1, written);
 }
 
-int NetClass::readToFile(int socket, const char *path, const char *delimiter, long offset, long long *written)
+int NetClass::readToFile(int socket, const char *path, const char *delimiter, long offset, long long *written,
+                         long long limit)
 {
     if (written)
         *written = 0;
+    long long taken = 0;
     // From `offset` on (the file kept up to there), or a new file when offset < 0.
     UniqueFile file;
     if (offset < 0) {
@@ -999,10 +1001,18 @@ int NetClass::readToFile(int socket, const char *path, const char *delimiter, lo
             const auto *hit = static_cast<const char *>(
                 memmem(record->buffer, size_t(pending), delimiter, size_t(delimiterLength)));
             const int data = hit ? int(hit - record->buffer) : pending - delimiterLength;
-            if (data > 0 && fwrite(record->buffer, 1, size_t(data), file.get()) != size_t(data))
+            // Past the limit nothing more is written, whatever follows.
+            const bool over = limit >= 0 && taken + data > limit;
+            const int kept = over ? int(limit - taken) : data;
+            if (kept > 0 && fwrite(record->buffer, 1, size_t(kept), file.get()) != size_t(kept))
                 return 0;
+            taken += kept;
             if (written)
-                *written += data;
+                *written += kept;
+            if (over) {
+                file.close();
+                return 0;
+            }
             consumePending(record, data + (hit ? delimiterLength : 0));
             if (hit)
                 return file.close();

@@ -90,7 +90,9 @@ public:
     // written (when given): the bytes the file got.
     int readToFile(int socket, const char *path, const char *delimiter, long long *written = nullptr); // 1 / 0
     // The same into an existing file from `offset` on (created when missing); offset < 0: anew.
-    int readToFile(int socket, const char *path, const char *delimiter, long offset, long long *written);
+    // limit >= 0: the file takes at most that many bytes; more before the delimiter fails (0).
+    int readToFile(int socket, const char *path, const char *delimiter, long offset, long long *written,
+                   long long limit = -1);
     // A body of exactly `length` bytes into a new file (not there before), written straight from
     // the receive buffer. 1 / 0; a body that breaks off closes the connection.
     int readBodyToFile(int socket, const char *path, long long length);

@@ -3,6 +3,7 @@
 // The file gets its free name only when its last byte is in.
 #include "webserver/HttpFileServer.h"
 
+#include "platform/EntryName.h"
 #include "platform/Settings.h"
 #include "platform/Utf8.h"
 #include "webserver/CHelpers.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +40,11 @@ constexpr int kNumberDigitsMax = 16;
 constexpr char kPartialGone[] = "partial upload abandoned, removed";
 constexpr char kChunkStored[] = "chunked upload complete";
 constexpr char kBadChunk[] = "The chunk does not fit the upload.";
+constexpr char kTooManyPartials[] = "Too many unfinished uploads. Let one finish first.";
+constexpr char kNoRoomForUpload[] = "There is not enough free space for this file.";
+constexpr char kCookieFormat[] = "Set-Cookie: %s=%s; Path=/; HttpOnly; SameSite=Strict";
+constexpr char kPartialForgotten[] = "partial upload idle, removed";
+constexpr long long kUnstartedPartialMs = 60 * 1000; // a token whose first chunk never came
 
 // A query value made only of decimal digits, as a number; -1 otherwise.
 long long digitsValue(const char *text)
@@ -66,6 +73,12 @@ long long sizeOf(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (long long)st.st_size : -1;
+}
+
+long long freeBytes(const char *folder)
+{
+    struct statvfs st {};
+    return statvfs(folder, &st) == 0 ? (long long)st.f_bavail * (long long)st.f_frsize : -1;
 }
 
 } // namespace
@@ -109,7 +122,7 @@ void HttpFileServer::sendResumeState(int socket, const char *folder)
     else
         stored[0] = 0;
     if (!stored[0] || strchr(stored, '/') || size < 0 || size > kMaxUploadSize || mtime < 0 ||
-        isReservedName(stored, 1)) {
+        EntryName::isOwnEntry(stored, true)) {
         refuse(socket, 400, "Bad_Request");
         return;
     }
@@ -120,9 +133,18 @@ void HttpFileServer::sendResumeState(int socket, const char *folder)
         refuse(socket, 404, "Not_Found");
         return;
     }
+    // The token is this browser's alone: made from a cookie only it holds.
+    char browser[kUploadCookieHex + 1];
+    readCookie(kUploadCookie, kUploadCookieHex, browser);
+    if (!isToken(browser)) {
+        randomHex(kUploadCookieHex, browser);
+        char line[kTextSize];
+        snprintf(line, sizeof line, kCookieFormat, kUploadCookie, browser);
+        addResponseHeader(line);
+    }
     // The same file chosen again in the same folder gets the same token, whatever the page.
-    const std::string key = std::string(canonical) + '\n' + stored + '\n' + std::to_string(size) + '\n' +
-                            std::to_string(mtime);
+    const std::string key = std::string(browser) + '\n' + canonical + '\n' + stored + '\n' +
+                            std::to_string(size) + '\n' + std::to_string(mtime);
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex();
     const std::string token = digest.left(kUploadTokenHex).toStdString();
@@ -136,6 +158,14 @@ void HttpFileServer::sendResumeState(int socket, const char *folder)
         unlink(partial.c_str()); // not this file's bytes after all
         offset = -1;
     }
+    PartialUpload upload;
+    upload.browser = browser;
+    if (NetConn *record = findConn(socket))
+        upload.address = record->address;
+    upload.path = partial;
+    upload.size = size;
+    if (!registerPartial(socket, token, upload))
+        return;
     sendJson(socket, "{\"token\":\"" + token + "\",\"offset\":" + std::to_string(offset < 0 ? 0 : offset) +
                          ",\"chunk\":" + std::to_string(chunk) + "}");
 }
@@ -152,6 +182,23 @@ int HttpFileServer::beginChunk(int socket, const char *folder)
         !partialPath(folder, token, partial)) {
         refuse(socket, 400, "Bad_Request", kBadChunk);
         return 0;
+    }
+    // Only the browser the token was given to, for the size it was given for. A token this run
+    // did not hand out (the server restarted) asks the page to ask again.
+    char browser[kUploadCookieHex + 1];
+    readCookie(kUploadCookie, kUploadCookieHex, browser);
+    {
+        std::lock_guard<std::mutex> lock(partialsMutex);
+        const auto found = partials.find(token);
+        if (found == partials.end()) {
+            refuse(socket, 409, "Conflict", kBadChunk);
+            return 0;
+        }
+        if (found->second.browser != browser || found->second.size != size || found->second.path != partial) {
+            refuse(socket, 403, "Forbidden", kBadChunk);
+            return 0;
+        }
+        found->second.touchedMs = nowMs();
     }
     // A chunk goes on exactly where the stored bytes end; anything else asks again.
     const long long have = sizeOf(partial);
@@ -177,7 +224,8 @@ int HttpFileServer::receiveChunk(int socket, const char *fileName, const char *t
     chunk.received = 1;
     chunk.fileName = fileName;
     uploadStart(socket, -1, fileName);
-    if (!readToFile(socket, chunk.partial.c_str(), terminator, long(chunk.offset), nullptr))
+    // The declared size holds even for bytes that come before the connection breaks.
+    if (!readToFile(socket, chunk.partial.c_str(), terminator, long(chunk.offset), nullptr, chunk.total - chunk.offset))
         return -1; // what arrived is kept: the next try goes on from there
     return 1;
 }
@@ -214,6 +262,15 @@ void HttpFileServer::endChunk(int socket, int complete)
         uniqueName(target);
     }
     logPair(socket, kChunkStored, target);
+    {
+        std::lock_guard<std::mutex> lock(partialsMutex);
+        for (auto it = partials.begin(); it != partials.end(); ++it) {
+            if (it->second.path == chunk.partial) {
+                partials.erase(it);
+                break;
+            }
+        }
+    }
     makeThumbnail(target);
     uploadDone(socket);
     const char *slash = strrchr(target, '/');
@@ -265,4 +322,60 @@ void HttpFileServer::sweepPartials(long long olderThanMs)
 void HttpFileServer::housekeeping()
 {
     sweepPartials(kPartialLifetimeMs);
+    std::lock_guard<std::mutex> lock(partialsMutex);
+    forgetIdlePartials(nowMs());
+}
+
+void HttpFileServer::forgetIdlePartials(long long now)
+{
+    for (auto it = partials.begin(); it != partials.end();) {
+        if (now - it->second.touchedMs < kPartialIdleMs) {
+            ++it;
+            continue;
+        }
+        logPair(0, kPartialForgotten, it->second.path.c_str());
+        unlink(it->second.path.c_str());
+        it = partials.erase(it);
+    }
+}
+
+int HttpFileServer::registerPartial(int socket, const std::string &token, PartialUpload upload)
+{
+    std::lock_guard<std::mutex> lock(partialsMutex);
+    const long long now = nowMs();
+    upload.touchedMs = now;
+    const auto known = partials.find(token);
+    if (known != partials.end()) {
+        known->second = upload;
+        return 1;
+    }
+    forgetIdlePartials(now);
+    int byBrowser = 0;
+    int byAddress = 0;
+    long long stillNeeded = 0; // what the unfinished ones will still write
+    for (auto it = partials.begin(); it != partials.end();) {
+        const long long have = sizeOf(it->second.path);
+        if (have < 0 && now - it->second.touchedMs > kUnstartedPartialMs) {
+            it = partials.erase(it); // finished or removed meanwhile
+            continue;
+        }
+        byBrowser += it->second.browser == upload.browser ? 1 : 0;
+        byAddress += it->second.address == upload.address ? 1 : 0;
+        stillNeeded += it->second.size - (have < 0 ? 0 : have);
+        ++it;
+    }
+    if (byBrowser >= kPartialsPerBrowser || byAddress >= kPartialsPerAddress ||
+        int(partials.size()) >= kPartialsTotal) {
+        refuse(socket, 429, "Too_Many_Requests", kTooManyPartials);
+        return 0;
+    }
+    const std::string folder = upload.path.substr(0, upload.path.rfind('/') + 1);
+    const long long have = sizeOf(upload.path);
+    const long long free = freeBytes(folder.c_str());
+    if (free >= 0 && upload.size - (have < 0 ? 0 : have) + stillNeeded > free) {
+        refuse(socket, 507, "Insufficient_Storage", kNoRoomForUpload);
+        return 0;
+    }
+    partials[token] = upload;
+    return 1;
 }

@@ -1,5 +1,6 @@
 #include "webserver/RootPath.h"
 
+#include "platform/PathBelow.h"
 #include "webserver/CHelpers.h"
 #include "webserver/HttpServer.h"
 
@@ -15,18 +16,6 @@ int isDirectory(const char *path)
 {
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int hasParentSegment(const char *relative)
-{
-    for (const char *segment = relative; segment;) {
-        const char *slash = strchr(segment, '/');
-        const size_t n = slash ? size_t(slash - segment) : strlen(segment);
-        if (n == 2 && segment[0] == '.' && segment[1] == '.')
-            return 1;
-        segment = slash ? slash + 1 : nullptr;
-    }
-    return 0;
 }
 
 // Follows a normalized path down from the root's real path one lstat a part: with no link on
@@ -101,7 +90,8 @@ int RootPath::resolve(const char *root, const char *relative, char *full, char *
 {
     full[0] = 0;
     canonical[0] = 0;
-    if (relative[0] == '/' || strchr(relative, '\\') || hasParentSegment(relative))
+    // A backslash is no separator on this disk, but it is on the browser's: refused, not guessed.
+    if (strchr(relative, '\\') || PathBelow::climbs(relative, false))
         return 0;
     const int n = snprintf(full, kTextSize, "%s%s", root, relative);
     if (n < 0 || n >= kTextSize) {
@@ -145,11 +135,9 @@ int RootPath::resolve(const char *root, const char *relative, char *full, char *
             probe.erase(slash);
         }
     }
-    const size_t rootLength = realRoot.size();
-    const bool systemRoot = realRoot == "/";
-    if (strncmp(real, realRoot.c_str(), rootLength) != 0 ||
-        (!systemRoot && real[rootLength] != 0 && real[rootLength] != '/'))
+    if (!PathBelow::isInside(real, realRoot))
         return 0;
+    const size_t rootLength = realRoot.size();
     std::string below = real + rootLength;
     while (!below.empty() && below[0] == '/')
         below.erase(0, 1);

@@ -1,5 +1,6 @@
 #include "webserver/WebPaths.h"
 
+#include "platform/EntryName.h"
 #include "platform/Paths.h"
 #include "webserver/HttpFileServer.h"
 #include "webserver/HttpServer.h"
@@ -184,39 +185,6 @@ int bundlePath(const char *name, char *out)
     return 1;
 }
 
-void fitName(char *name, int maxBytes)
-{
-    const int length = int(strlen(name));
-    if (length <= maxBytes)
-        return;
-    char folder[kTextSize];
-    char base[kTextSize];
-    char ext[kTextSize];
-    splitPath(name, folder, base, ext);
-    int extLength = int(strlen(ext));
-    if (folder[0] || extLength * 2 > maxBytes) {
-        // A name that is mostly extension is cut as a whole.
-        snprintf(base, sizeof base, "%s", name);
-        ext[0] = 0;
-        extLength = 0;
-    }
-    int keep = maxBytes - extLength;
-    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
-        --keep; // base[keep] would begin inside a character
-    base[keep] = 0;
-    snprintf(name, size_t(maxBytes) + 1, "%s%s", base, ext);
-}
-
-int isReservedName(const char *name, int anyCase)
-{
-    for (const char *reserved : kReservedEntries) {
-        if ((anyCase ? strcasecmp(name, reserved) : strcmp(name, reserved)) == 0)
-            return 1;
-    }
-    const size_t prefix = strlen(kUploadTempPrefix);
-    return (anyCase ? strncasecmp(name, kUploadTempPrefix, prefix) : strncmp(name, kUploadTempPrefix, prefix)) == 0;
-}
-
 int hasReservedSegment(const char *path)
 {
     char segment[kTextSize];
@@ -224,7 +192,7 @@ int hasReservedSegment(const char *path)
         const char *slash = strchr(p, '/');
         const size_t n = slash ? size_t(slash - p) : strlen(p);
         copyCut(segment, p, n);
-        if (isReservedName(segment, 1))
+        if (EntryName::isOwnEntry(segment, true))
             return 1;
         p = slash ? slash + 1 : nullptr;
     }

@@ -16,11 +16,5 @@ void thumbPath(const char *path, int width, int height, char *out);
 void fileKind(const char *name, char *out);
 // Full path of a bundle resource into out; 0 when there is none.
 int bundlePath(const char *name, char *out);
-// 1 when a name is one of Marlow's own (kReservedEntries, or an upload still being received):
-// never listed, and never taken from a browser. anyCase: compare without regard to case.
-int isReservedName(const char *name, int anyCase);
-// 1 when any segment of a relative path is a reserved name (any case).
+// 1 when any segment of a relative path is one of Marlow's own names (any case).
 int hasReservedSegment(const char *path);
-// Shortens a bare file name in place to at most maxBytes bytes, keeping its extension when
-// the extension leaves room for a name, and never cutting a UTF-8 character in half.
-void fitName(char *name, int maxBytes);

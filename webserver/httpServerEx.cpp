@@ -1,5 +1,6 @@
 #include "webserver/httpServerEx.h"
 
+#include "platform/EntryName.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/Images.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr char kMainListTemplate[] = "mainList.html";
 constexpr char kUploadFragment[] = "mainUpload.html";
 constexpr char kJpegType[] = "image/jpeg";
-constexpr char kMethodPost[] = "POST";
 constexpr char kActKey[] = "act";
 constexpr char kUploadClass[] = "upload";
 constexpr char kRowTitleClass[] = "rowTitle";
@@ -96,7 +96,7 @@ std::string localized(const char *key)
 // Entries the listing never shows: Marlow's own, and files still being received.
 int isHidden(const char *entry)
 {
-    return isReservedName(entry, 0);
+    return EntryName::isOwnEntry(entry, false);
 }
 
 Group groupOf(const char *name)
@@ -410,27 +410,7 @@ int httpServerEx::lockedFolders(const char *canonical, char locks[][kTextSize], 
 
 void httpServerEx::readCookieToken(char *out)
 {
-    out[0] = 0;
-    static const char kCookieHeader[] = "Cookie:";
-    const size_t nameLength = strlen(kUnlockCookie);
-    for (int i = 0; i < kHeaderLines && rq().headers[i][0]; ++i) {
-        if (strncasecmp(rq().headers[i], kCookieHeader, strlen(kCookieHeader)) != 0)
-            continue;
-        const char *p = rq().headers[i] + strlen(kCookieHeader);
-        while (*p) {
-            while (*p == ' ' || *p == ';')
-                ++p;
-            const char *end = strchr(p, ';');
-            const size_t length = end ? size_t(end - p) : strlen(p);
-            if (length == nameLength + 1 + kUnlockTokenHex && strncmp(p, kUnlockCookie, nameLength) == 0 &&
-                p[nameLength] == '=') {
-                memcpy(out, p + nameLength + 1, kUnlockTokenHex);
-                out[kUnlockTokenHex] = 0;
-                return;
-            }
-            p += length;
-        }
-    }
+    readCookie(kUnlockCookie, kUnlockTokenHex, out);
 }
 
 int httpServerEx::isUnlocked(const char *lockFolder)
@@ -454,12 +434,8 @@ void httpServerEx::issueUnlock(const char *lockFolder, const char *password)
     std::lock_guard<std::recursive_mutex> lock(unlockMutex);
     // A fresh token every time: a token the client brought (perhaps one a stranger planted)
     // never becomes a key. The unlocks of a token we issued move over to the new one.
-    static const char kHex[] = "0123456789abcdef";
-    std::random_device rng;
     char token[kUnlockTokenHex + 1];
-    for (int i = 0; i < kUnlockTokenHex; ++i)
-        token[i] = kHex[rng() & 0x0F];
-    token[kUnlockTokenHex] = 0;
+    randomHex(kUnlockTokenHex, token);
     if (currentToken()[0]) {
         for (UnlockSlot &slot : unlocks) {
             if (slot.token[0] && strcmp(slot.token, currentToken()) == 0)
@@ -507,8 +483,9 @@ int httpServerEx::checkAccess(int socket, const char *fullPath, const char *fold
                               const char *ext, const char *method)
 {
     readCookieToken(currentToken());
-    // The product's own pictures and scripts come from the bundle, whatever the storage holds.
-    if (strcmp(folder, kResourceFolder) == 0)
+    // The product's own pictures and scripts come from the bundle, whatever the storage holds;
+    // anything else asked of a folder of that name is asked of the storage, locks and all.
+    if (servesBundle(folder, method))
         return kAccessAllow;
     if (HttpFileServer::checkAccess(socket, fullPath, folder, name, ext, method) != kAccessAllow)
         return kAccessHandled;

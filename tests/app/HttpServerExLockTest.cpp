@@ -5,7 +5,12 @@
 #include "platform/Localizer.h"
 #include "platform/Settings.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -317,4 +322,68 @@ TEST_F(HttpServerExLock, AnOldSettingsFileCopiedInLaterLocksAtOnce)
     char password[kTextSize];
     server->folderPassword("old/", password);
     EXPECT_STREQ(password, "legacy");
+}
+
+TEST_F(HttpServerExLock, AFolderNamedLikeTheResourcesIsLockedAsAnyOther)
+{
+    lockFolder("MAINRES/", "res pass");
+    putFile("MAINRES/kept.txt", "kept");
+    EXPECT_TRUE(isPasswordPage(client().get("/MAINRES/kept.txt?act=delete")));
+    client().post("/MAINRES/recvfile.html", {{"file1", "dropped.txt", "dropped"}});
+    EXPECT_TRUE(QFileInfo::exists(root + "MAINRES/kept.txt"));
+    EXPECT_FALSE(QFileInfo::exists(root + "MAINRES/dropped.txt"));
+    // The product's own pictures still come from the bundle.
+    EXPECT_EQ(client().get("/MAINRES/folder.jpg").status, 200);
+}
+
+TEST_F(HttpServerExLock, AnOldSettingsFileNobodyReadYetKeepsItsParentFromBeingDeleted)
+{
+    putFile("outer/inner/i.txt", "i");
+    putFile("outer/inner/config.inf",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>password</key>"
+            "<string>legacy</string></dict></plist>\n");
+    EXPECT_EQ(client().get("/outer?act=delete").status, 403);
+    EXPECT_TRUE(QFileInfo::exists(root + "outer/inner/i.txt"));
+}
+
+TEST_F(HttpServerExLock, ANewFolderIsOneEntryOfTheFolderShownAndNothingElse)
+{
+    const QString outside = QFileInfo(root).dir().absolutePath() + "/x";
+    // The same answer whether or not the folder behind the separator exists.
+    const char *names[] = {"..%2F..%2F..%2Fx", "..%2Fsafe%2Fx", "..%2Fnowhere%2Fx", "vault%2F..%2Fconfig.inf",
+                           "a%5Cb", "%2E%2E", "config.inf", "line%0Abreak"};
+    for (const char *name : names)
+        EXPECT_EQ(client().get(QString("/?act=mkdir&name=") + name).status, 400) << name;
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo::exists(root + "safe/x"));
+    EXPECT_FALSE(QFileInfo::exists(root + "config.inf"));
+    EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"safe"});
+    EXPECT_EQ(client().get("/?act=mkdir&name=Photos%202026").status, 302);
+    EXPECT_TRUE(QFileInfo(root + "Photos 2026").isDir());
+}
+
+TEST_F(HttpServerExLock, AZipFollowsNoLinkOutOfItsFolderOrIntoALockedOne)
+{
+    putFile("open/kept.txt", "kept");
+    putFile("open/sub/below.txt", "below");
+    ASSERT_EQ(symlink((root + "safe/secret.txt").toUtf8().constData(), (root + "open/alias.txt").toUtf8().constData()), 0);
+    ASSERT_EQ(symlink("../open.txt", (root + "open/up.txt").toUtf8().constData()), 0);
+    ASSERT_EQ(symlink("sub/below.txt", (root + "open/near.txt").toUtf8().constData()), 0);
+    // A name the owner gave that is not UTF-8 goes in readably, and does not end the server.
+    std::ofstream(root.toStdString() + "open/caf\xe9.txt") << "latin";
+    const HttpAnswer answer = client().get("/open/?act=zip");
+    ASSERT_EQ(answer.status, 200);
+    QTemporaryDir scratch;
+    QFile zip(scratch.filePath("open.zip"));
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    zip.write(answer.body);
+    zip.close();
+    QProcess python;
+    python.start("python3", {"-c", "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+                                   "print(z.testzip())\nfor n in sorted(z.namelist()): print(n)\n",
+                             zip.fileName()});
+    ASSERT_TRUE(python.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()),
+              QString::fromUtf8("None\ncaf\xc3\xa9.txt\nkept.txt\nnear.txt\nsub/\nsub/below.txt\n"));
+    EXPECT_EQ(client().get("/open.txt").body, QByteArray("public")) << "the server lives on";
 }

@@ -32,6 +32,13 @@ std::string jsonValue(const std::string &json, const std::string &key)
     return json.substr(from, json.find_first_of(",}", from) - from);
 }
 
+// The cookie an answer set, as the header line a browser sends back with later requests.
+std::string cookieFrom(const HttpResponse &answer)
+{
+    const std::string set = answer.header("Set-Cookie");
+    return set.empty() ? std::string() : "Cookie: " + set.substr(0, set.find(';')) + "\r\n";
+}
+
 } // namespace
 
 TEST_F(ChunkedUploads, PiecesAtTheirOffsetsMakeTheFileUnderItsFreeName)
@@ -49,7 +56,9 @@ TEST_F(ChunkedUploads, PiecesAtTheirOffsetsMakeTheFileUnderItsFreeName)
     const std::string token = jsonValue(first.body, "token");
     ASSERT_EQ(token.size(), 32u);
     EXPECT_EQ(jsonValue(first.body, "offset"), "0");
-    EXPECT_EQ(get(query, kScript).body, first.body) << "the same file gets the same token";
+    const std::string browser = std::string(kScript) + cookieFrom(first);
+    ASSERT_NE(browser, kScript) << "the token is bound to a cookie the browser keeps";
+    EXPECT_EQ(get(query, browser).body, first.body) << "the same file gets the same token";
 
     struct Piece
     {
@@ -69,7 +78,7 @@ TEST_F(ChunkedUploads, PiecesAtTheirOffsetsMakeTheFileUnderItsFreeName)
         const std::string target = "/docs/recvfile.html?act=chunk&token=" + token + "&offset=" +
                                    std::to_string(piece.offset) + "&size=250000";
         const HttpResponse answer = exchange(
-            port(), postRequest(target, {{"f", "big.bin", content.substr(size_t(piece.offset), size_t(piece.length))}}, kScript));
+            port(), postRequest(target, {{"f", "big.bin", content.substr(size_t(piece.offset), size_t(piece.length))}}, browser));
         EXPECT_EQ(answer.status, piece.status) << piece.offset << " " << answer.body;
         if (piece.status == 200) {
             EXPECT_EQ(jsonValue(answer.body, "offset"), piece.offsetAfter) << answer.body;
@@ -112,6 +121,64 @@ TEST_F(ChunkedUploads, BadTokensOffsetsAndNamesAreRefused)
         EXPECT_NE(answer.body.find("\"error\":400"), std::string::npos) << answer.body;
     }
     EXPECT_EQ(entries("docs"), QStringList());
+}
+
+TEST_F(ChunkedUploads, ATokenServesOnlyItsBrowserAndItsDeclaredSize)
+{
+    QDir().mkpath(QString::fromStdString(root + "docs"));
+    start();
+    const HttpResponse first = get("/docs/recvfile.html?act=resume&name=a.bin&size=10&mtime=1", kScript);
+    ASSERT_EQ(first.status, 200);
+    const std::string token = jsonValue(first.body, "token");
+    const std::string owner = std::string(kScript) + cookieFrom(first);
+    const std::string chunk = "/docs/recvfile.html?act=chunk&token=" + token + "&offset=0&size=";
+    struct Case
+    {
+        const char *who;
+        std::string headers;
+        std::string size;
+        int status;
+    };
+    const Case cases[] = {
+        {"no cookie", kScript, "10", 403},
+        {"another browser", std::string(kScript) + "Cookie: marlowUpload=0123456789abcdef0123456789abcdef\r\n", "10", 403},
+        {"another size", owner, "1000000", 403},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(exchange(port(), postRequest(chunk + c.size, {{"f", "a.bin", "0123456789"}}, c.headers)).status,
+                  c.status)
+            << c.who;
+    EXPECT_EQ(entries("docs"), QStringList());
+    // More bytes than declared, even from the owner and even when the connection breaks after
+    // them: the partial never holds more than the declared size.
+    {
+        TestClient client(port());
+        const std::string request = postRequest(chunk + "10", {{"f", "a.bin", std::string(3 << 20, 'x')}}, owner);
+        ASSERT_TRUE(client.send(request.substr(0, request.size() - 100)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const QString &name : entries("docs"))
+        EXPECT_LE(QFileInfo(QString::fromStdString(root + "docs/") + name).size(), 10) << name.toStdString();
+}
+
+TEST_F(ChunkedUploads, UnfinishedUploadsAreCappedPerBrowserAndByFreeSpace)
+{
+    QDir().mkpath(QString::fromStdString(root + "docs"));
+    start();
+    std::string browser = kScript;
+    for (int i = 0; i < kPartialsPerBrowser; ++i) {
+        const HttpResponse answer = get("/docs/recvfile.html?act=resume&name=f" + std::to_string(i) +
+                                        ".bin&size=1000&mtime=1", browser);
+        ASSERT_EQ(answer.status, 200) << i;
+        if (i == 0)
+            browser += cookieFrom(answer);
+    }
+    const HttpResponse over = get("/docs/recvfile.html?act=resume&name=more.bin&size=1000&mtime=1", browser);
+    EXPECT_EQ(over.status, 429) << over.body;
+    // A file larger than the disk's free space is refused before a byte is sent.
+    const HttpResponse huge = get("/docs/recvfile.html?act=resume&name=huge.bin&size=1125899906842000&mtime=1", kScript);
+    EXPECT_EQ(huge.status, 507) << huge.body;
 }
 
 TEST_F(ChunkedUploads, PiecesAbandonedForADayAreSweptAndNewerOnesKept)
