@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer (build-fuzz/), then runs each for FUZZ_SECONDS (default 60) from
 # its seed corpus. New inputs collect in build-fuzz/corpus/<target>; a crash leaves its input in
 # build-fuzz/crashes/ and fails the run: copy it into tests/fuzz/corpus/<target>/ with the fix,
-# so `make test` replays it from then on. FUZZ_TARGETS picks targets (default: all).
+# so `make test` replays it from then on. FUZZ_TARGETS picks targets (default: all). A target with
+# tests/fuzz/dict/<target>.dict gets that dictionary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
@@ -19,7 +20,9 @@ for target in $targets; do
   mkdir -p "$build/corpus/$target"
   log="$build/fuzz-$target.log"
   set +e
-  "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+  dict=()
+  if [ -f "tests/fuzz/dict/$target.dict" ]; then dict=(-dict="tests/fuzz/dict/$target.dict"); fi
+  "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 "${dict[@]}" \
     -rss_limit_mb=4096 -artifact_prefix="$build/crashes/$target-" \
     "$build/corpus/$target" "tests/fuzz/corpus/$target" >"$log" 2>&1
   result=$?

@@ -3,8 +3,9 @@
   chunked upload of BIG through the page's resumable path against one plain multipart POST;
   the same broken off at half and resumed (bytes sent twice);
   a folder of 1,000 files downloaded as ZIP against the plain download of one file as large;
-  a GET / answered while another client trickles an upload at 1 KiB/s.
-Usage: round2.py PORT ROOT BIG_FILE
+  a GET / answered while another client trickles an upload at 1 KiB/s;
+  the server's peak memory while clients ask for that folder as ZIP and read nothing.
+Usage: round2.py PORT ROOT BIG_FILE SERVER_PID
 """
 import json
 import os
@@ -18,10 +19,14 @@ import time
 PORT = int(sys.argv[1])
 ROOT = sys.argv[2]
 BIG = sys.argv[3]
+SERVER_PID = int(sys.argv[4])
 SIZE = os.path.getsize(BIG)
 CHUNK = 8 * 1024 * 1024
 BOUNDARY = "----marlowbench"
 HOST = "127.0.0.1"
+COOKIE = ""  # the upload cookie the server gave, sent back as a browser would
+ZIP_MEMORY_CLIENTS = 6
+ZIP_MEMORY_SECONDS = 10
 
 
 def connect():
@@ -37,18 +42,21 @@ def read_answer(s):
         if not piece:
             raise RuntimeError("closed before the answer")
         data += piece
+    global COOKIE
     head, body = data.split(b"\r\n\r\n", 1)
     length = 0
     for line in head.split(b"\r\n"):
         if line.lower().startswith(b"content-length:"):
             length = int(line.split(b":", 1)[1])
+        if line.lower().startswith(b"set-cookie:"):
+            COOKIE = "Cookie: " + line.split(b":", 1)[1].split(b";")[0].strip().decode() + "\r\n"
     while len(body) < length:
         body += s.recv(65536)
     return int(head.split(b" ")[1]), body[:length]
 
 
 def get_json(s, target):
-    s.sendall(f"GET {target} HTTP/1.1\r\nHost: {HOST}\r\nX-Marlow-Upload: 1\r\n\r\n".encode())
+    s.sendall(f"GET {target} HTTP/1.1\r\nHost: {HOST}\r\nX-Marlow-Upload: 1\r\n{COOKIE}\r\n".encode())
     status, body = read_answer(s)
     return json.loads(body) if status == 200 else None
 
@@ -58,7 +66,7 @@ def post_slice(s, target, f, offset, count, name, cut_after=None):
     part = (f"--{BOUNDARY}\r\nContent-Disposition: form-data; name=\"Filedata\"; filename=\"{name}\"\r\n"
             "Content-Type: application/octet-stream\r\n\r\n").encode()
     tail = f"\r\n--{BOUNDARY}--\r\n".encode()
-    head = (f"POST {target} HTTP/1.1\r\nHost: {HOST}\r\nX-Marlow-Upload: 1\r\n"
+    head = (f"POST {target} HTTP/1.1\r\nHost: {HOST}\r\nX-Marlow-Upload: 1\r\n{COOKIE}"
             f"Content-Type: multipart/form-data; boundary={BOUNDARY}\r\n"
             f"Content-Length: {len(part) + count + len(tail)}\r\n\r\n").encode()
     s.sendall(head + part)
@@ -174,6 +182,32 @@ def main():
     zrate, frate = total / zt / 1048576, fbytes / ft / 1048576
     print(f"folder of 1,000 files ({total / 1048576:.0f} MiB) as ZIP: {zt:.2f} s ({zrate:.0f} MiB/s of content, "
           f"{zbytes} bytes); plain download {ft:.2f} s ({frate:.0f} MiB/s); ratio {zrate / frate:.2f} (goal >= 0.8)")
+
+    # --- clients that ask for the folder as ZIP and read nothing ---
+    def rss_kib(field):
+        with open(f"/proc/{SERVER_PID}/status") as status:
+            for line in status:
+                if line.startswith(field):
+                    return int(line.split()[1])
+        return 0
+
+    with open(f"/proc/{SERVER_PID}/clear_refs", "w") as clear:
+        clear.write("5")  # VmHWM starts again from what is resident now
+    before = rss_kib("VmRSS")
+    idle = []
+    for _ in range(ZIP_MEMORY_CLIENTS):
+        c = connect()
+        c.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        c.sendall(f"GET /zipme/?act=zip HTTP/1.1\r\nHost: {HOST}\r\n\r\n".encode())
+        idle.append(c)
+    time.sleep(ZIP_MEMORY_SECONDS)
+    during = rss_kib("VmRSS")
+    for c in idle:
+        c.close()
+    peak = rss_kib("VmHWM")
+    print(f"{ZIP_MEMORY_CLIENTS} clients asking for the folder as ZIP and reading nothing for {ZIP_MEMORY_SECONDS} s: "
+          f"resident {before // 1024} MiB before, {during // 1024} MiB during; peak {peak // 1024} MiB "
+          f"(VmHWM; goal under 64 MiB)")
     shutil.rmtree(folder, ignore_errors=True)
 
     # --- a GET / while another client trickles an upload at 1 KiB/s ---

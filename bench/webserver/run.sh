@@ -248,7 +248,7 @@ echo "folder page of 10,000 entries: marlow $(fmt "$marlow_big") s ($bytes_big b
 echo "folder page of 1,000 entries: marlow $(fmt "$marlow_small") s; 10,000 against 1,000: $(ratio "$marlow_big" "$marlow_small") times (goal <= 12)"
 
 # --- the second round: chunked uploads, folders as ZIP, a trickling client beside a GET ---
-python3 "$(dirname "$0")/round2.py" "$marlow_port" "$files" "$files/big.bin"
+python3 "$(dirname "$0")/round2.py" "$marlow_port" "$files" "$files/big.bin" "$marlow_pid"
 
 # --- idle CPU over 10 s ---
 stop_marlow

@@ -1,7 +1,10 @@
-// The name and path rules on texts the input chooses: splitting, shortening by characters and
-// by bytes, free names, reserved names and the root rule.
+// The name and path rules on texts the input chooses: the one rule for a name from outside and
+// for a path below a folder, splitting, shortening by characters and by bytes, free names,
+// reserved names and the root rule.
 #include "FuzzHome.h"
 
+#include "platform/EntryName.h"
+#include "platform/PathBelow.h"
 #include "platform/Utf8.h"
 #include "webserver/HttpServer.h"
 #include "webserver/RootPath.h"
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -54,13 +58,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(strlen(buffer) <= text.size() || strlen(buffer) <= size_t(count) * 4 + 3);
 
     const std::string bare = cut(std::string(name) + ext, kTextSize - 1);
-    memcpy(buffer, bare.c_str(), bare.size() + 1);
-    fitName(buffer, maxBytes);
-    require(strlen(buffer) <= size_t(maxBytes));
+    const std::string fitted = EntryName::fitted(bare, size_t(maxBytes));
+    require(fitted.size() <= size_t(maxBytes));
     if (isValidUtf8(bare.c_str()))
-        require(isValidUtf8(buffer));
+        require(isValidUtf8(fitted.c_str()));
 
-    (void)isReservedName(bare.c_str(), 1);
+    // The one name rule, on the raw input, zero bytes and all: what it cleans is always one
+    // acceptable entry, and an acceptable name is left as it is.
+    const std::string raw(reinterpret_cast<const char *>(data), size);
+    const std::string cleaned = EntryName::cleaned(raw);
+    require(cleaned.empty() || EntryName::check(cleaned) == EntryName::Fault::None);
+    require(cleaned.find('/') == std::string::npos && cleaned.find('\0') == std::string::npos);
+    if (EntryName::check(raw) == EntryName::Fault::None)
+        require(cleaned == raw);
+    std::vector<std::string> parts;
+    if (PathBelow::split(raw, parts)) {
+        require(!PathBelow::climbs(raw));
+        for (const std::string &part : parts)
+            require(EntryName::check(part) == EntryName::Fault::None);
+    }
+    (void)EntryName::isOwnEntry(bare, true);
     (void)hasReservedSegment(text.c_str());
 
     char lexical[kTextSize];
