@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -31,9 +32,16 @@ char *readWholeFile(const char *path, long *length)
     long used = 0;
     char *data = static_cast<char *>(malloc(size_t(capacity)));
     for (;;) {
+        if (!data)
+            return nullptr;
         if (used + 1 >= capacity) {
             capacity *= 2;
-            data = static_cast<char *>(realloc(data, size_t(capacity)));
+            char *grown = static_cast<char *>(realloc(data, size_t(capacity)));
+            if (!grown) {
+                free(data);
+                return nullptr;
+            }
+            data = grown;
         }
         const size_t n = fread(data + used, 1, size_t(capacity - used - 1), file.get());
         if (n == 0)
@@ -86,12 +94,16 @@ HtmlPage::HtmlPage(const char *title, int capacity)
       rowOpen(0), cellOpen(0), bodyCapacity(0)
 {
     resetBody(capacity);
+    if (broken)
+        return;
     free(head);
     const size_t n = sizeof kHeadFormat + strlen(title ? title : "");
     head = static_cast<char *>(malloc(n));
-    snprintf(head, n, kHeadFormat, title ? title : "");
+    if (head)
+        snprintf(head, n, kHeadFormat, title ? title : "");
     free(tail);
     tail = strdup(kTail);
+    broken = !head || !tail;
 }
 
 HtmlPage::~HtmlPage()
@@ -112,7 +124,9 @@ void HtmlPage::resetBody(int capacity)
     // listing makes one page per entry.
     bodyCapacity = capacity < kFirstBodySize ? (capacity > 0 ? capacity : 1) : kFirstBodySize;
     body = static_cast<char *>(malloc(size_t(bodyCapacity)));
-    body[0] = 0;
+    broken = !head || !tail || !body;
+    if (body)
+        body[0] = 0;
     bodyLength = 0;
     maxColumns = 0;
     column = 0;
@@ -127,6 +141,10 @@ int HtmlPage::loadTemplate(const char *path, int capacity)
     if (!text)
         return 0;
     resetBody(capacity);
+    if (broken) {
+        free(text);
+        return 0;
+    }
     char *marker = strstr(text, kUserDataMarker);
     free(head);
     free(tail);
@@ -139,19 +157,25 @@ int HtmlPage::loadTemplate(const char *path, int capacity)
         head = text;
         tail = strdup("");
     }
-    return 1;
+    broken = !head || !tail;
+    return broken ? 0 : 1;
 }
 
 void HtmlPage::reserve(long extra)
 {
     // The body grows rather than stopping at its capacity: a folder of any size is listed whole.
     const long needed = long(bodyLength) + extra + 1;
-    if (needed <= bodyCapacity)
+    if (broken || needed <= bodyCapacity)
         return;
     long capacity = bodyCapacity;
     while (capacity < needed)
         capacity *= 2;
-    body = static_cast<char *>(realloc(body, size_t(capacity)));
+    char *grown = static_cast<char *>(realloc(body, size_t(capacity)));
+    if (!grown) {
+        broken = 1; // the body stays as it was; the page is not sent
+        return;
+    }
+    body = grown;
     bodyCapacity = int(capacity);
 }
 
@@ -165,11 +189,10 @@ void HtmlPage::appendEscaped(const char *text)
 {
     if (!text)
         return;
-    const int capacity = int(strlen(text)) * 6 + 1;
-    char *escaped = static_cast<char *>(malloc(size_t(capacity)));
-    escapeHtml(escaped, capacity, text);
-    append(escaped);
-    free(escaped);
+    const size_t capacity = strlen(text) * 6 + 1;
+    std::string escaped(capacity, '\0');
+    if (escapeHtml(escaped.data(), int(capacity), text) >= 0)
+        append(escaped.c_str());
 }
 
 int HtmlPage::appendFile(const char *path)
@@ -196,13 +219,20 @@ int HtmlPage::replaceAll(char **text, const char *from, const char *to, long bou
     size_t capacity = textLength + 1;
     size_t used = 0;
     char *result = static_cast<char *>(malloc(capacity));
+    if (!result)
+        return -1;
     int count = 0;
     const char *rest = *text;
     for (const char *hit = strstr(rest, from); hit; hit = strstr(rest, from)) {
         const size_t before = size_t(hit - rest);
         if (used + before + toLength + 1 > capacity) {
             capacity = (used + before + toLength + 1) * 2;
-            result = static_cast<char *>(realloc(result, capacity));
+            char *grown = static_cast<char *>(realloc(result, capacity));
+            if (!grown) {
+                free(result);
+                return -1;
+            }
+            result = grown;
         }
         memcpy(result + used, rest, before);
         memcpy(result + used + before, to, toLength);
@@ -217,7 +247,12 @@ int HtmlPage::replaceAll(char **text, const char *from, const char *to, long bou
     const size_t restLength = strlen(rest);
     if (used + restLength + 1 > capacity) {
         capacity = used + restLength + 1;
-        result = static_cast<char *>(realloc(result, capacity));
+        char *grown = static_cast<char *>(realloc(result, capacity));
+        if (!grown) {
+            free(result);
+            return -1;
+        }
+        result = grown;
     }
     memcpy(result + used, rest, restLength + 1);
     free(*text);
@@ -227,6 +262,8 @@ int HtmlPage::replaceAll(char **text, const char *from, const char *to, long bou
 
 void HtmlPage::replace(const char *placeholder, const char *value)
 {
+    if (broken)
+        return;
     replaceAll(&head, placeholder, value, long(strlen(head)) * 2);
     if (replaceAll(&body, placeholder, value, long(bodyLength) * 2) > 0) {
         bodyLength = int(strlen(body));
@@ -238,9 +275,13 @@ void HtmlPage::replace(const char *placeholder, const char *value)
 
 char *HtmlPage::render()
 {
+    if (broken)
+        return nullptr;
     const size_t headLength = strlen(head);
     const size_t tailLength = strlen(tail);
     char *page = static_cast<char *>(malloc(headLength + size_t(bodyLength) + tailLength + 1));
+    if (!page)
+        return nullptr;
     memcpy(page, head, headLength);
     memcpy(page + headLength, body, size_t(bodyLength));
     memcpy(page + headLength + size_t(bodyLength), tail, tailLength + 1);
@@ -250,6 +291,8 @@ char *HtmlPage::render()
 void HtmlPage::appendBytes(const char *text, unsigned long length)
 {
     reserve(long(length));
+    if (broken)
+        return;
     memcpy(body + bodyLength, text, length);
     bodyLength += int(length);
     body[bodyLength] = 0;

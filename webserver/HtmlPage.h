@@ -23,7 +23,7 @@ public:
     void appendEscaped(const char *text);     // HTML text or attribute value
     int appendFile(const char *path);         // without its first 3 bytes; 1 / 0
     void replace(const char *placeholder, const char *value);
-    char *render();                           // head + body + tail; free() it
+    char *render();                           // head + body + tail; free() it; null when broken
 
     void beginTable(int columns, int width, int height, int border, int cellpadding,
                     int cellspacing, unsigned bgcolor, unsigned bordercolor,
@@ -77,6 +77,9 @@ public:
     int rowOpen;
     int cellOpen;
     int bodyCapacity;
+    // 1 once memory for the page could not be had: what follows is not written, render() gives
+    // null and the page is not sent.
+    int broken = 0;
 
 private:
     void reserve(long extra);

@@ -438,8 +438,10 @@ int HttpFileServer::rawUploadName(int socket, char *out)
 void HttpFileServer::temporaryUploadPath(const char *folder, char *out)
 {
     static const int processId = int(getpid());
-    snprintf(out, kTextSize, kUploadTempFormat, rootPath, folder, kUploadTempPrefix, processId,
-             uploadCounter.fetch_add(1));
+    const int n = snprintf(out, kTextSize, kUploadTempFormat, rootPath, folder, kUploadTempPrefix, processId,
+                           uploadCounter.fetch_add(1));
+    if (n < 0 || n >= kTextSize)
+        out[0] = 0; // no room: the caller's open fails rather than writing under a cut name
 }
 
 void HttpFileServer::onRawBody(int socket, const char *folder, const char *name, const char *ext, long length)

@@ -208,7 +208,6 @@ void hostWithoutPort(const char *value, char *out)
 
 HttpServer::HttpServer()
 {
-    rootPath = static_cast<char *>(calloc(kTextSize, 1));
     logInfo = 1;
     logReceived = 0;
     logSent = 0;
@@ -220,8 +219,6 @@ HttpServer::~HttpServer()
 {
     // The workers run this object's hooks: they end before any layer of it goes.
     stopWorkers();
-    free(rootPath);
-    rootPath = nullptr;
 }
 
 RequestState &HttpServer::rq()
@@ -873,7 +870,7 @@ int HttpServer::sendRedirect(int socket, const char *url)
 {
     HtmlPage page("", kSmallPageSize);
     std::unique_ptr<char, decltype(&free)> body(page.render(), free);
-    const long length = long(strlen(body.get()));
+    const long length = body ? long(strlen(body.get())) : 0;
     char location[kTextSize];
     snprintf(location, sizeof location, "%s", url);
     for (char *p = location; *p; ++p) {
@@ -884,7 +881,7 @@ int HttpServer::sendRedirect(int socket, const char *url)
     char head[kTextSize * 2 + kExtraHeadersSize];
     const int n = snprintf(head, sizeof head, kRedirectHead, location, rq().extraHeaders, length);
     rq().extraHeaders[0] = 0;
-    return sendAll(socket, head, n) && sendAll(socket, body.get(), length);
+    return sendAll(socket, head, n) && (length == 0 || sendAll(socket, body.get(), length));
 }
 
 int HttpServer::sendTextPage(int socket, const char *title, const char *text)
@@ -892,6 +889,10 @@ int HttpServer::sendTextPage(int socket, const char *title, const char *text)
     HtmlPage page(title, kSmallPageSize);
     page.append(text);
     std::unique_ptr<char, decltype(&free)> body(page.render(), free);
+    if (!body) {
+        handleEvent(socket, kEventClose); // not even an error page could be made
+        return 0;
+    }
     log(socket, body.get());
     const long length = long(strlen(body.get()));
     return sendHeader(socket, length, kTypeHtml, "") && sendAll(socket, body.get(), length);
@@ -899,6 +900,10 @@ int HttpServer::sendTextPage(int socket, const char *title, const char *text)
 
 int HttpServer::sendPage(int socket, HtmlPage &page)
 {
+    if (page.broken) {
+        refuse(socket, 500, "Internal_Server_Error");
+        return 0;
+    }
     const long headLength = long(strlen(page.head));
     const long tailLength = long(strlen(page.tail));
     const long length = headLength + page.bodyLength + tailLength;

@@ -137,7 +137,7 @@ public:
     static RequestState &rq();
 
     // --- fields ---
-    char *rootPath; // kTextSize bytes, owned; ends with "/"
+    char rootPath[kTextSize] = {}; // ends with "/"
 
 protected:
     RootPath rootResolver;

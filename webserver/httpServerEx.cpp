@@ -377,13 +377,13 @@ int httpServerEx::sendPasswordPageWithNote(int socket, const char *note)
     for (const auto &pair : kPasswordPlaceholders)
         page.replace(pair[0], localized(pair[1]).c_str());
     page.replace(kPasswordErrorPlaceholder, note);
-    char *text = page.render();
-    const long length = long(strlen(text));
-    int ok = sendHeader(socket, length, kTypeHtml, "");
-    if (ok)
-        ok = sendAll(socket, text, length);
-    free(text);
-    return ok;
+    std::unique_ptr<char, decltype(&free)> text(page.render(), free);
+    if (!text) {
+        refuse(socket, 500, "Internal_Server_Error");
+        return 0;
+    }
+    const long length = long(strlen(text.get()));
+    return sendHeader(socket, length, kTypeHtml, "") && sendAll(socket, text.get(), length);
 }
 
 // --- locked folders ---
