@@ -1,6 +1,7 @@
 #include "platform/EntryName.h"
 
 #include "platform/Paths.h"
+#include "platform/Utf8.h"
 
 #include <QByteArray>
 
@@ -13,37 +14,11 @@ namespace {
 
 constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
 
-// The character at p (of at most `left` bytes) and its length; kNotUtf8 with length 1 for a
-// byte that does not begin a valid sequence.
+// The character at p and its length; kNotUtf8 with length 1 for a byte that begins none.
 char32_t decodeAt(const unsigned char *p, size_t left, int &length)
 {
-    length = 1;
-    const unsigned char c = p[0];
-    if (c < 0x80)
-        return c;
-    int more;
-    char32_t minimum;
-    char32_t value;
-    if (c >= 0xC2 && c <= 0xDF) {
-        more = 1; minimum = 0x80; value = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        more = 2; minimum = 0x800; value = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        more = 3; minimum = 0x10000; value = c & 0x07;
-    } else {
-        return kNotUtf8;
-    }
-    if (left <= size_t(more))
-        return kNotUtf8;
-    for (int i = 1; i <= more; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return kNotUtf8;
-        value = (value << 6) | (p[i] & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return kNotUtf8;
-    length = more + 1;
-    return value;
+    const long c = utf8CharAt(reinterpret_cast<const char *>(p), left, length);
+    return c < 0 ? kNotUtf8 : char32_t(c);
 }
 
 void appendUtf8(std::string &out, char32_t c)

@@ -7,3 +7,6 @@
 [[nodiscard]] int isValidUtf8(const char *data, size_t length);
 // The same for a zero-terminated text.
 [[nodiscard]] int isValidUtf8(const char *text);
+// The character that begins at data (of `left` bytes) and, in length, how many bytes it takes;
+// -1 with length 1 when the byte there begins no valid character.
+[[nodiscard]] long utf8CharAt(const char *data, size_t left, int &length);
