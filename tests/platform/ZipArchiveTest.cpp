@@ -82,6 +82,18 @@ class ZipArchiveTest : public TempHomeTest
 {
 protected:
     void TearDown() override { ZipArchive::setAssumedFreeSpace(-1); }
+
+    // Unpacks into target (below base()) and gives what is below base() outside the target.
+    QStringList unzipOutside(const QString &archive, const QString &target, QStringList *skipped)
+    {
+        [&] { ASSERT_EQ(ZipArchive::unzip(archive, target, skipped), ZipArchive::UnzipResult::Ok); }();
+        const QString inside = QDir(base()).relativeFilePath(target);
+        QStringList after = tree(base());
+        for (const QString &entry : tree(target))
+            after.removeAll(inside + "/" + entry);
+        after.removeAll(inside);
+        return after;
+    }
     QString base() const { return home.path(); }
 };
 
@@ -203,12 +215,7 @@ TEST_F(ZipArchiveTest, AHostileArchiveWritesNothingOutsideItsFolder)
     const QStringList before = tree(base());
     const QString target = base() + "/work/hostile";
     QStringList skipped;
-    ASSERT_EQ(ZipArchive::unzip(archive, target, &skipped), ZipArchive::UnzipResult::Ok);
-    QStringList after = tree(base());
-    for (const QString &entry : tree(target))
-        after.removeAll("work/hostile/" + entry);
-    after.removeAll("work/hostile");
-    EXPECT_EQ(after, before) << "nothing new outside the target";
+    EXPECT_EQ(unzipOutside(archive, target, &skipped), before) << "nothing new outside the target";
     // The links that lead out are not made, so names below them are ordinary folders here; a
     // name below a link that was made is not followed through it.
     EXPECT_EQ(tree(target), QStringList({"inner", "out", "out/through-link.txt", "sub", "sub/kept.txt", "up",
@@ -234,12 +241,7 @@ TEST_F(ZipArchiveTest, AZeroByteEndsANameBeforeAnyCheckAndMarlowsOwnNamesAreNotT
     const QStringList before = tree(base());
     const QString target = base() + "/work/zero";
     QStringList skipped;
-    ASSERT_EQ(ZipArchive::unzip(archive, target, &skipped), ZipArchive::UnzipResult::Ok);
-    QStringList after = tree(base());
-    for (const QString &entry : tree(target))
-        after.removeAll("work/zero/" + entry);
-    after.removeAll("work/zero");
-    EXPECT_EQ(after, before) << "nothing new outside the target";
+    EXPECT_EQ(unzipOutside(archive, target, &skipped), before) << "nothing new outside the target";
     EXPECT_EQ(tree(target), QStringList({"_config.inf", "ok.txt"}));
     EXPECT_EQ(skipped, QStringList{".."});
 }
