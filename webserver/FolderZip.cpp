@@ -48,7 +48,7 @@ constexpr int kZipDepthMax = 64;     // folders inside folders; deeper ones are 
 constexpr int kZipReadChunk = 1 << 20;
 constexpr int kZipBuffers = 4; // a file's pieces read ahead of the one being sent
 constexpr size_t kZipPiecesPerSend = 16;
-constexpr size_t kZipQueuedMax = size_t(4) << 20; // copied pieces waiting for the socket
+constexpr size_t kZipQueuedMax = size_t(1) << 20; // copied pieces waiting for the socket
 constexpr char kZipLeftOutLink[] = "zip leaves out a link that leads out or behind a lock";
 
 // Kinds and extensions whose content is compressed already: stored as they are, which costs
