@@ -223,6 +223,15 @@ int HttpFileServer::sendBundleFile(int socket, const char *resourceName)
     return sendFile(socket, path);
 }
 
+int HttpFileServer::changesSomething(const char *method)
+{
+    // Deletes and new folders come as links of the folder page; every POST writes.
+    const char *act = getQuery(kActKey);
+    if (act && (strcmp(act, kActDelete) == 0 || strcmp(act, kActMkdir) == 0))
+        return 1;
+    return HttpServer::changesSomething(method);
+}
+
 int HttpFileServer::isCrossSite()
 {
     char value[kTextSize];
@@ -332,9 +341,9 @@ int HttpFileServer::deleteTarget(const char *folder, const char *name, const cha
 
 void HttpFileServer::deleteAndRedirect(int socket, const char *folder, const char *name, const char *ext)
 {
-    // A page elsewhere must not delete through an image address; the root is never deleted.
+    // The root is never deleted (a page elsewhere was already refused: changesSomething).
     char target[kTextSize];
-    if (isCrossSite() || !deleteTarget(folder, name, ext, target)) {
+    if (!deleteTarget(folder, name, ext, target)) {
         refuse(socket, 403, "Forbidden");
         return;
     }
@@ -376,11 +385,6 @@ int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name
 {
     (void)ext;
     uploadState().lastStoredName.clear();
-    // Uploads from a page of another site are refused before their body is read.
-    if (isCrossSite() && strcmp(name, kIndexName) != 0) {
-        refuse(socket, 403, "Forbidden");
-        return 1;
-    }
     char folderPath[kTextSize * 2];
     snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
     if (!isDirectory(folderPath)) {

@@ -77,12 +77,13 @@ public:
     // The page's script sends a small file as the body itself: POST ?act=put&name=<file name>.
     int wantsRawBody() override;
     void onRawBody(int socket, const char *folder, const char *name, const char *ext, long length) override;
-    // Refuses (403) a POST that a page of another site sent, unless it is the password form,
-    // and one into a folder that does not exist (404).
+    // Refuses (404) a POST into a folder that does not exist.
     int onPostBegin(int socket, const char *folder, const char *name, const char *ext) override;
     // Refuses (403) every target that reaches Marlow's own data (a reserved name on its way).
     int checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
                     const char *ext, const char *method) override;
+    // Every POST, and the deletes and new folders asked as links (act=delete, act=mkdir).
+    int changesSomething(const char *method) override;
 
     // Appends the cell of one entry (a bare name within the listed folder) to a listing table;
     // every name is escaped for its place (URL, script string, attribute, text).
