@@ -94,17 +94,20 @@ def hold(kind):
 def probe():
     """Milliseconds until the whole answer to GET / from the other address is in."""
     start = time.monotonic()
-    s = connect(OTHER_FROM)
+    data = b""
     try:
-        s.sendall(f"GET / HTTP/1.1\r\nHost: {SERVER}:{PORT}\r\n\r\n".encode())
-        data = b""
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            data += chunk
-    finally:
-        s.close()
+        s = connect(OTHER_FROM)
+        try:
+            s.sendall(f"GET / HTTP/1.1\r\nHost: {SERVER}:{PORT}\r\n\r\n".encode())
+            while True:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        finally:
+            s.close()
+    except OSError as error:
+        data = f"no answer ({error})".encode()
     elapsed = (time.monotonic() - start) * 1000
     return elapsed, data.split(b"\r\n", 1)[0].decode(errors="replace")
 
@@ -114,7 +117,7 @@ def probes(count):
     for _ in range(count):
         ms, status = probe()
         if " 200 " not in status + " ":
-            print(f"GET / from {OTHER_FROM} answered {status!r}")
+            print(f"GET / from {OTHER_FROM} after {ms:.0f} ms: {status!r} (goal: answered within {GOAL_MS:.0f} ms)")
             return None
         times.append(ms)
         time.sleep(PROBE_EVERY_S)
@@ -126,12 +129,15 @@ def main():
         f.truncate(DOWNLOAD_BYTES)
     before = probes(10)
     kinds = [slow_upload, slow_download, trickled_head, idle]
-    threads = [threading.Thread(target=hold, args=(kinds[i % len(kinds)],)) for i in range(SLOW_CONNECTIONS)]
+    threads = [threading.Thread(target=hold, args=(kinds[i % len(kinds)],), daemon=True)
+               for i in range(SLOW_CONNECTIONS)]
     for t in threads:
         t.start()
     time.sleep(3.0)  # every slow client has its connection (or has been turned away)
-    during = probes(PROBES)
-    stop.set()
+    try:
+        during = probes(PROBES)
+    finally:
+        stop.set()
     for t in threads:
         t.join(timeout=20)
     if before is None or during is None:
