@@ -40,11 +40,6 @@ int HttpFileServer::makeFolder(const char *wanted, char *made)
 
 void HttpFileServer::newFolderAndRedirect(int socket, const char *folder)
 {
-    // A page of another site must not make folders through a link.
-    if (isCrossSite()) {
-        refuse(socket, 403, "Forbidden");
-        return;
-    }
     // One entry of the folder shown, nothing more: a separator, a dot name or one of Marlow's
     // own names is refused before anything is looked at, so the answer tells nothing either.
     const char *asked = getQuery(kNameKey);

@@ -312,6 +312,10 @@ int HttpFileServer::sendFolderZip(int socket, const char *folder)
     rq().keepAlive = 0; // the archive's end is the connection's end
     if (!sendStreamHeader(socket, kZipType, name))
         return 0;
+    if (rq().headOnly) {
+        closeAnswered(socket); // a HEAD: the archive is not made
+        return 1;
+    }
     downloadStart(socket, -1, name);
     logPair(socket, kZipStarted, full);
     // Headers, descriptors and data leave in full segments rather than one per piece.

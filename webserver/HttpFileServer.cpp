@@ -42,8 +42,6 @@ constexpr char kRedirectFormat[] = "/%s"; // a path: the browser stays on the ho
 constexpr char kIconQuery[] = "?act=getico";
 constexpr char kDeleteFormat[] = "onDelete('%s?act=delete');";
 constexpr char kDeleteText[] = "Delete";
-constexpr char kCrossSite[] = "cross-site";
-constexpr char kFetchSiteHeader[] = "Sec-Fetch-Site";
 constexpr unsigned kListBorderColor = 0xEEEEEE;
 constexpr char kUploadTempFormat[] = "%s%s%s%d-%u";
 constexpr char kUploadBroken[] = "upload broken off, discarded";
@@ -224,11 +222,13 @@ int HttpFileServer::sendBundleFile(int socket, const char *resourceName)
     return sendFile(socket, path);
 }
 
-int HttpFileServer::isCrossSite()
+int HttpFileServer::changesSomething(const char *method)
 {
-    char value[kTextSize];
-    getHeader(value, kFetchSiteHeader);
-    return strcmp(value, kCrossSite) == 0 ? 1 : 0;
+    // Deletes and new folders come as links of the folder page; every POST writes.
+    const char *act = getQuery(kActKey);
+    if (act && (strcmp(act, kActDelete) == 0 || strcmp(act, kActMkdir) == 0))
+        return 1;
+    return HttpServer::changesSomething(method);
 }
 
 int HttpFileServer::onGet(int socket, const char *folder, const char *name, const char *ext)
@@ -333,9 +333,9 @@ int HttpFileServer::deleteTarget(const char *folder, const char *name, const cha
 
 void HttpFileServer::deleteAndRedirect(int socket, const char *folder, const char *name, const char *ext)
 {
-    // A page elsewhere must not delete through an image address; the root is never deleted.
+    // The root is never deleted (a page elsewhere was already refused: changesSomething).
     char target[kTextSize];
-    if (isCrossSite() || !deleteTarget(folder, name, ext, target)) {
+    if (!deleteTarget(folder, name, ext, target)) {
         refuse(socket, 403, "Forbidden");
         return;
     }
@@ -380,11 +380,6 @@ int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name
 {
     (void)ext;
     uploadState().lastStoredName.clear();
-    // Uploads from a page of another site are refused before their body is read.
-    if (isCrossSite() && strcmp(name, kIndexName) != 0) {
-        refuse(socket, 403, "Forbidden");
-        return 1;
-    }
     char folderPath[kTextSize * 2];
     snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
     if (!isDirectory(folderPath)) {

@@ -85,8 +85,7 @@ public:
     // The page's script sends a small file as the body itself: POST ?act=put&name=<file name>.
     int wantsRawBody() override;
     void onRawBody(int socket, const char *folder, const char *name, const char *ext, long length) override;
-    // Refuses (403) a POST that a page of another site sent, unless it is the password form,
-    // and one into a folder that does not exist (404).
+    // Refuses (404) a POST into a folder that does not exist.
     int onPostBegin(int socket, const char *folder, const char *name, const char *ext) override;
     // 1 when the request reads one of the product's own files (a plain GET under "MAINRES/"),
     // which no storage folder of that name can hide or lock.
@@ -94,14 +93,14 @@ public:
     // Refuses (403) every target that reaches Marlow's own data (a reserved name on its way).
     int checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
                     const char *ext, const char *method) override;
+    // Every POST, and the deletes and new folders asked as links (act=delete, act=mkdir).
+    int changesSomething(const char *method) override;
 
     // Appends the cell of one entry (a bare name within the listed folder) to a listing table;
     // every name is escaped for its place (URL, script string, attribute, text).
     void addItemCell(HtmlPage &table, const char *entryName, int isFolder);
     // Sends the bundle resource of that name; a missing one gets 404 and is closed.
     int sendBundleFile(int socket, const char *resourceName);
-    // 1 when the browser marked the request as coming from another site (Sec-Fetch-Site).
-    int isCrossSite();
     // 1 when a folder (canonical, below the root, ending "/") is locked to the client of the
     // request being served: archives and searches leave it out.
     virtual int isClosedToClient(const char *relativeFolder); // 0 here

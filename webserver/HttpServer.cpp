@@ -5,6 +5,7 @@
 #include "webserver/CHelpers.h"
 #include "webserver/FormPart.h"
 #include "webserver/HtmlPage.h"
+#include "webserver/RequestOrigin.h"
 #include "webserver/WebPaths.h"
 
 #include <arpa/inet.h>
@@ -27,6 +28,16 @@ namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kHeaderEnd[] = "\r\n\r\n";
+constexpr char kContentLengthHeader[] = "Content-Length";
+constexpr char kTransferEncodingHeader[] = "Transfer-Encoding";
+constexpr char kOriginHeader[] = "Origin";
+constexpr char kRefererHeader[] = "Referer";
+constexpr char kFetchSiteHeader[] = "Sec-Fetch-Site";
+constexpr long kContentLengthMax = 1L << 50; // far beyond any disk; keeps the sums in range
+constexpr char kForeignOrigin[] = "refused write from another origin";
+constexpr char kForeignOriginMessage[] =
+    "This change was asked by a page that is not this server's own. Open the server's page and try again.";
+constexpr char kBadFraming[] = "body framing refused";
 constexpr char kVersionPrefix[] = "HTTP/";
 constexpr char kSevenUp[] = "../../../../../../../";
 constexpr int kSevenUpLength = 21;
@@ -65,7 +76,9 @@ const char *const kStorageFileHeaders[] = {
 };
 const char *const kOwnPageHeaders[] = {
     "X-Frame-Options: DENY",
-    "Referrer-Policy: no-referrer",
+    // Our own forms and links then carry our address (so the server knows its own pages),
+    // and no other site ever learns a folder's address from us.
+    "Referrer-Policy: same-origin",
     "Cache-Control: no-store",
 };
 
@@ -75,6 +88,7 @@ constexpr char kStatusPageFormat[] = "<h1>%d %s</h1>\r\n<p>%s</p>\r\n";
 constexpr char kStatusJsonFormat[] = "{\"error\":%d,\"status\":%s,\"message\":%s}";
 constexpr char kJsonTypeLine[] = "Content-Type:application/json;charset=utf-8\r\n";
 constexpr char kKeepAliveLine[] = "Connection: keep-alive";
+constexpr char kCloseLine[] = "Connection: close";
 constexpr char kConnectionHeader[] = "Connection";
 constexpr char kConnectionClose[] = "close";
 constexpr char kVersion11[] = "HTTP/1.1";
@@ -276,6 +290,7 @@ void HttpServer::serveConnection(int socket)
         NetConn *record = findConn(socket);
         if (!record)
             return;
+        ++record->served;
         if (!rq().keepAlive) {
             // One answer per connection, whatever the client sent behind its request.
             closeAnswered(socket);
@@ -339,7 +354,12 @@ void HttpServer::handleRequest(int socket)
     rq().storageFile = 0;
     rq().scriptRequest = 0;
     rq().keepAlive = 0;
+    rq().keepAsked = 0;
+    rq().contentLength = -1;
+    rq().headOnly = 0;
     rq().targetCanonical[0] = 0;
+    if (NetConn *record = findConn(socket))
+        record->dropSends = 0;
     if (!readHeaders(socket))
         return;
     if (NetConn *record = findConn(socket))
@@ -354,11 +374,19 @@ void HttpServer::handleRequest(int socket)
         refuse(socket, 400, "Bad_Request");
         return;
     }
+    // A body framed two ways, or by a length that is no plain number, is where a request
+    // smuggled behind this one would hide: never guessed at.
+    if (!readFraming()) {
+        logPair(socket, kBadFraming, rq().headers[0]);
+        refuse(socket, 400, "Bad_Request");
+        return;
+    }
     char value[kTextSize];
     getHeaderLine(value, kScriptRequestHeader);
     rq().scriptRequest = value[0] ? 1 : 0;
     getHeaderLine(value, kConnectionHeader);
     rq().keepAlive = rq().scriptRequest && strcmp(version, kVersion11) == 0 && strcasecmp(value, kConnectionClose) != 0;
+    rq().keepAsked = rq().keepAlive;
     if (!isOwnHost()) {
         char host[kTextSize];
         getHeaderLine(host, kHostHeader);
@@ -366,7 +394,8 @@ void HttpServer::handleRequest(int socket)
         refuse(socket, 400, "Bad_Request", "This server answers only to its own address.");
         return;
     }
-    if (strcmp(method, kMethodGet) == 0)
+    rq().headOnly = strcmp(method, kMethodHead) == 0;
+    if (strcmp(method, kMethodGet) == 0 || rq().headOnly)
         handleGet(socket);
     else if (strcmp(method, kMethodPost) == 0)
         handlePost(socket);
@@ -395,6 +424,67 @@ int HttpServer::isOwnHost()
     char local[kTextSize * 2];
     snprintf(local, sizeof local, "%s%s", own, kLocalDomain);
     return strcasecmp(host, local) == 0 ? 1 : 0;
+}
+
+int HttpServer::readFraming()
+{
+    int lengths = 0;
+    for (int i = 1; i < kHeaderLines && rq().headers[i][0]; ++i) {
+        const char *line = rq().headers[i];
+        const size_t te = strlen(kTransferEncodingHeader);
+        if (strncasecmp(line, kTransferEncodingHeader, te) == 0 && line[te] == ':')
+            return 0; // bodies come with a length only; chunked ones are not taken
+        const size_t cl = strlen(kContentLengthHeader);
+        if (strncasecmp(line, kContentLengthHeader, cl) != 0 || line[cl] != ':')
+            continue;
+        if (++lengths > 1)
+            return 0;
+        const char *p = line + cl + 1;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        long length = 0;
+        const char *digits = p;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            length = length * 10 + (*p - '0');
+            if (length > kContentLengthMax)
+                return 0;
+        }
+        if (p == digits)
+            return 0;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p)
+            return 0; // "1 3", "nan", "12abc", "-1", "+5", "0x10"
+        rq().contentLength = length;
+    }
+    return 1;
+}
+
+int HttpServer::isOwnOriginRequest(int socket)
+{
+    char own[kTextSize];
+    getHeaderLine(own, kHostHeader);
+    if (!own[0]) {
+        // HTTP/1.0 without a Host: the address and port the client reached.
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        char address[INET_ADDRSTRLEN] = "";
+        if (getsockname(socket, reinterpret_cast<sockaddr *>(&local), &length) == 0)
+            inet_ntop(AF_INET, &local.sin_addr, address, sizeof address);
+        snprintf(own, sizeof own, "%s:%d", address, int(ntohs(local.sin_port)));
+    }
+    char origin[kTextSize];
+    char referer[kTextSize];
+    char site[kTextSize];
+    getHeaderLine(origin, kOriginHeader);
+    getHeaderLine(referer, kRefererHeader);
+    getHeaderLine(site, kFetchSiteHeader);
+    return isOwnOriginWrite(own, origin, referer, site);
+}
+
+int HttpServer::changesSomething(const char *method)
+{
+    return strcmp(method, kMethodPost) == 0 ? 1 : 0;
 }
 
 int HttpServer::readHeaders(int socket)
@@ -470,6 +560,19 @@ int HttpServer::admitPath(int socket, const char *path, char *folder, char *name
         refuse(socket, 403, "Forbidden");
         return 0;
     }
+    if (changesSomething(method)) {
+        if (rq().headOnly) {
+            refuse(socket, 405, "Method_Not_Allowed");
+            return 0;
+        }
+        if (!isOwnOriginRequest(socket)) {
+            char origin[kTextSize];
+            getHeaderLine(origin, kOriginHeader);
+            logPair(socket, kForeignOrigin, origin);
+            refuse(socket, 403, "Forbidden", kForeignOriginMessage);
+            return 0;
+        }
+    }
     return checkAccess(socket, full, folder, name, ext, method) == kAccessAllow ? 1 : 0;
 }
 
@@ -492,10 +595,13 @@ void HttpServer::handleGet(int socket)
     snprintf(full, sizeof full, "%s%s%s%s", rootPath, folder, name, ext);
     char fileName[kTextSize * 2];
     snprintf(fileName, sizeof fileName, "%s%s", name, ext);
-    downloadStart(socket, fileSize(full), fileName);
+    const int counted = !rq().headOnly; // a HEAD moves no file: no transfer to show
+    if (counted)
+        downloadStart(socket, fileSize(full), fileName);
     markStorageFile();
     sendFile(socket, full);
-    downloadDone(socket);
+    if (counted)
+        downloadDone(socket);
     afterGet(socket, folder, name, ext);
 }
 
@@ -513,12 +619,8 @@ void HttpServer::handlePost(int socket)
     const int raw = wantsRawBody();
     char delimiter[kTextSize + 4];
     snprintf(delimiter, sizeof delimiter, "%s%s", kDelimiterDashes, boundary);
-    getHeader(value, "Content-Length");
-    char *end = nullptr;
-    errno = 0;
-    const double bodyLength = strtod(value, &end);
-    if ((!hasBoundary && !raw) || !value[0] || *end || errno != 0 || bodyLength < 0 ||
-        bodyLength > double(LONG_MAX)) {
+    const long bodyLength = rq().contentLength;
+    if ((!hasBoundary && !raw) || bodyLength < 0) {
         refuse(socket, 400, "Bad_Request");
         return;
     }
@@ -546,9 +648,9 @@ void HttpServer::handlePost(int socket)
         record->rateWindowBytes = 0;
     }
     if (raw)
-        onRawBody(socket, folder, name, ext, long(bodyLength));
+        onRawBody(socket, folder, name, ext, bodyLength);
     else
-        readForm(socket, folder, name, ext, delimiter, long(bodyLength));
+        readForm(socket, folder, name, ext, delimiter, bodyLength);
 }
 
 int HttpServer::readForm(int socket, const char *folder, const char *name, const char *ext,
@@ -714,6 +816,22 @@ void HttpServer::addPolicyHeaders(const char *type)
             addResponseHeader(line);
     }
     rq().storageFile = 0;
+    // A client that asked to keep the connection is told whether it stays: it must not send
+    // its next request into one about to close. (An HTTP/1.0 answer closes unless it says.)
+    if (rq().keepAlive)
+        addResponseHeader(kKeepAliveLine);
+    else if (rq().keepAsked)
+        addResponseHeader(kCloseLine);
+}
+
+int HttpServer::sendAnswer(int socket, const char *answer, long headLength, long length)
+{
+    if (!rq().headOnly)
+        return sendAll(socket, answer, length);
+    const int sent = sendAll(socket, answer, headLength);
+    if (NetConn *record = findConn(socket))
+        record->dropSends = 1; // whatever the caller sends next is this answer's body
+    return sent;
 }
 
 int HttpServer::sendStatus(int socket, int code, const char *text, const char *message)
@@ -746,7 +864,7 @@ int HttpServer::sendStatus(int socket, int code, const char *text, const char *m
     rq().extraHeaders[0] = 0;
     response.resize(size_t(n));
     response += page;
-    return sendAll(socket, response.data(), long(response.size()));
+    return sendAnswer(socket, response.data(), n, long(response.size()));
 }
 
 void HttpServer::readCookie(const char *name, int length, char *out)
@@ -813,8 +931,6 @@ int HttpServer::sendHeader(int socket, long length, const char *type, const char
 int HttpServer::sendHeader(int socket, long length, const char *type, const char *charset, const char *body)
 {
     addPolicyHeaders(type);
-    if (rq().keepAlive)
-        addResponseHeader(kKeepAliveLine);
     char response[kTextSize * 2 + kExtraHeadersSize];
     int n = snprintf(response, sizeof response, "%s", rq().keepAlive ? kOkLineKept : kOkLine);
     if (charset && charset[0])
@@ -825,11 +941,11 @@ int HttpServer::sendHeader(int socket, long length, const char *type, const char
     n += snprintf(response + n, sizeof response - size_t(n), kLengthLine, length);
     rq().extraHeaders[0] = 0;
     if (!body)
-        return sendAll(socket, response, n);
+        return sendAnswer(socket, response, n, n);
     // A short answer goes out with its header: one send, one segment.
     std::string whole(response, size_t(n));
     whole.append(body, size_t(length));
-    return sendAll(socket, whole.data(), long(whole.size()));
+    return sendAnswer(socket, whole.data(), n, long(whole.size()));
 }
 
 int HttpServer::sendStreamHeader(int socket, const char *type, const char *fileName)
@@ -837,6 +953,8 @@ int HttpServer::sendStreamHeader(int socket, const char *type, const char *fileN
     rq().keepAlive = 0;
     markStorageFile();
     addPolicyHeaders(type);
+    if (!rq().keepAsked)
+        addResponseHeader(kCloseLine); // the connection's end is the answer's end
     // The name twice: plain ASCII for old clients, and the exact UTF-8 name (RFC 6266).
     std::string ascii;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(fileName); *p; ++p)
@@ -855,7 +973,6 @@ int HttpServer::sendStreamHeader(int socket, const char *type, const char *fileN
     std::string line = "Content-Disposition: attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
     if (line.size() < kTextSize)
         addResponseHeader(line.c_str());
-    addResponseHeader("Connection: close");
     std::string head = kOkLine;
     head += "Content-Type:";
     head += type;
@@ -863,7 +980,7 @@ int HttpServer::sendStreamHeader(int socket, const char *type, const char *fileN
     head += rq().extraHeaders;
     head += "\r\n";
     rq().extraHeaders[0] = 0;
-    return sendAll(socket, head.data(), long(head.size()));
+    return sendAnswer(socket, head.data(), long(head.size()), long(head.size()));
 }
 
 int HttpServer::sendRedirect(int socket, const char *url)
@@ -881,7 +998,10 @@ int HttpServer::sendRedirect(int socket, const char *url)
     char head[kTextSize * 2 + kExtraHeadersSize];
     const int n = snprintf(head, sizeof head, kRedirectHead, location, rq().extraHeaders, length);
     rq().extraHeaders[0] = 0;
-    return sendAll(socket, head, n) && (length == 0 || sendAll(socket, body.get(), length));
+    std::string whole(head, size_t(n));
+    if (body)
+        whole.append(body.get(), size_t(length));
+    return sendAnswer(socket, whole.data(), n, long(whole.size()));
 }
 
 int HttpServer::sendTextPage(int socket, const char *title, const char *text)
@@ -900,6 +1020,7 @@ int HttpServer::sendTextPage(int socket, const char *title, const char *text)
 
 int HttpServer::sendPage(int socket, HtmlPage &page)
 {
+    rq().keepAlive = 0; // every page closes its connection after it
     if (page.broken) {
         refuse(socket, 500, "Internal_Server_Error");
         return 0;
@@ -926,7 +1047,7 @@ int HttpServer::sendPage(int socket, HtmlPage &page)
     whole.append(page.head, size_t(headLength));
     whole.append(page.body, size_t(page.bodyLength));
     whole.append(page.tail, size_t(tailLength));
-    return sendAll(socket, whole.data(), long(whole.size()));
+    return sendAnswer(socket, whole.data(), n, long(whole.size()));
 }
 
 int HttpServer::sendFile(int socket, const char *path)
@@ -934,6 +1055,7 @@ int HttpServer::sendFile(int socket, const char *path)
     if (!path || !path[0])
         return 0;
     logPair(socket, kStartSend, path);
+    rq().keepAlive = 0; // the connection closes after the file: its header says so
     const char *type = contentType(path);
     const long size = fileSize(path);
     int result;

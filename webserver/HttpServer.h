@@ -17,6 +17,7 @@ constexpr int kExtraHeadersSize = 4000;
 constexpr int kSmallPageSize = 100000;
 constexpr char kMethodGet[] = "GET";
 constexpr char kMethodPost[] = "POST";
+constexpr char kMethodHead[] = "HEAD";
 constexpr char kTypeHtml[] = "text/html";
 constexpr char kTypeJson[] = "application/json";
 // The multiple-file page's script marks its requests with this header: it gets short JSON
@@ -38,6 +39,9 @@ struct RequestState
     int storageFile;                 // see markStorageFile
     int scriptRequest; // the request carries kScriptRequestHeader
     int keepAlive;     // the connection stays open after this answer
+    int keepAsked;     // the client asked to keep it (the script, over HTTP/1.1)
+    long contentLength; // the body's length as the head declares it; -1: none declared
+    int headOnly;       // a HEAD: every answer goes out without its body
 };
 
 // Access decisions of checkAccess.
@@ -83,6 +87,10 @@ public:
     // go on, or kAccessHandled after answering (addResponseHeader may add e.g. Set-Cookie).
     virtual int checkAccess(int socket, const char *fullPath, const char *folder,
                             const char *name, const char *ext, const char *method);
+    // 1 when the request being served changes something (every POST here). Such a request is
+    // refused (403) unless it came from this server's own pages (RequestOrigin), and a HEAD
+    // of it is refused (405): a HEAD never changes anything.
+    virtual int changesSomething(const char *method);
 
     void onSocketEvent(int socket, int event) override;
     void serveConnection(int socket) override;
@@ -132,6 +140,9 @@ public:
     // (any port); a request without one passes. A page of another site that resolves its own
     // name to this machine still sends its name, and is refused.
     int isOwnHost();
+    // 1 when the request may change something: it came from this server's own pages, or from
+    // a plain client that no browser marked as coming from another site (RequestOrigin).
+    int isOwnOriginRequest(int socket);
 
     // The request being served on the calling thread (each worker serves one at a time).
     static RequestState &rq();
@@ -153,6 +164,12 @@ protected:
     static std::string jsonText(const char *text); // a quoted, escaped JSON string
     int headArrived(int socket);   // 1: line and headers are in; 0: not yet, or closed
     int readHeaders(int socket);   // 1 / 0 (answered or closed)
+    // Reads the body's framing into contentLength: one Content-Length of digits only, and no
+    // Transfer-Encoding. 0 when the head frames its body any other way (answer 400 and close).
+    int readFraming();
+    // Sends an answer (head and body, `length` bytes in all, the head its first headLength) in
+    // one send; a HEAD gets the head alone, and every further byte of that answer is dropped.
+    int sendAnswer(int socket, const char *answer, long headLength, long length);
     void handleRequest(int socket);
     // Content-Disposition of a part's header block: field name and file name (kTextSize each),
     // quoted strings read with their escapes. The file name is "" when none was given.

@@ -52,12 +52,16 @@ constexpr char kTableFull[] = "no free connection record, closed at once";
 constexpr char kGaveUp[] = "client silent too long or server stopping, closed";
 constexpr char kOverLimit[] = "request too slow (head deadline or body rate), closed";
 constexpr char kEvicted[] = "table full: closed the longest idle client";
+constexpr char kAddressFull[] = "this address holds its share of the records, closed at once";
 constexpr char kLogLine[] = "[%d] %s";
 constexpr char kLogValueLine[] = "[%d] %s: %f\r\n";
 constexpr char kLogPairLine[] = "[%d] %s: %s\r\n";
 constexpr char kLogOkLine[] = "[%d] ===OK: %s\r\n";
 constexpr char kLogErrorLine[] = "[%d] !!!Error: %s\r\n";
 constexpr int kDumpLogMax = 2000; // bytes of a dumped chunk that reach the log
+// A sendfile goes on while the client takes anything at all: smaller pieces let the rate floor
+// be looked at while a slow client drains one.
+constexpr size_t kSendfileChunk = 256 * 1024;
 
 // 0 on the poll loop's thread (and any other), n on worker n: whose records findConn sees.
 thread_local int currentWorker = 0;
@@ -137,6 +141,7 @@ NetClass::NetClass()
     headDeadlineMs = kDefaultHeadDeadlineMs;
     bodyRateFloor = kDefaultBodyRateFloor;
     rateWindowMs = kDefaultRateWindowMs;
+    perAddressMax = kDefaultPerAddressMax;
     runFlag = nullptr;
     stopping.store(0);
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -575,21 +580,43 @@ void NetClass::closeIdleClients()
         handleEvent(idle[i], kEventClose);
 }
 
-NetConn *NetClass::evictableClient()
+NetConn *NetClass::evictableClient(const char *address)
 {
     // One just accepted has had no time to ask: swapping it for the next newcomer gains nothing.
     const long long now = nowMs();
-    NetConn *oldest = nullptr;
+    NetConn *chosen = nullptr;
     std::lock_guard<std::mutex> lock(tableMutex);
     for (NetConn &record : connections) {
         if (record.socket == 0 || record.kind != kConnClient || record.worker != 0 ||
             record.requestStart != 0 || record.pending != 0 || now - record.lastActive < kEvictIdleMs ||
-            waitReadable(record.socket, 0) != 0)
+            (address && strcmp(record.address, address) != 0) || waitReadable(record.socket, 0) != 0)
             continue; // it has begun to ask, even if we have not read it yet
-        if (!oldest || record.lastActive < oldest->lastActive)
-            oldest = &record;
+        // A kept connection has had its answers; a fresh one may still be about to ask.
+        const bool kept = record.served > 0;
+        const bool chosenKept = chosen && chosen->served > 0;
+        if (!chosen || (kept && !chosenKept) || (kept == chosenKept && record.lastActive < chosen->lastActive))
+            chosen = &record;
     }
-    return oldest;
+    return chosen;
+}
+
+int NetClass::evictFor(const char *address)
+{
+    NetConn *idle = evictableClient(address);
+    if (!idle)
+        return 0;
+    log(idle->socket, kEvicted);
+    handleEvent(idle->socket, kEventClose);
+    return 1;
+}
+
+int NetClass::recordsHeldBy(const char *address)
+{
+    std::lock_guard<std::mutex> lock(tableMutex);
+    int held = 0;
+    for (const NetConn &record : connections)
+        held += record.socket != 0 && record.kind == kConnClient && strcmp(record.address, address) == 0 ? 1 : 0;
+    return held;
 }
 
 int NetClass::hasRoomForClient()
@@ -623,23 +650,24 @@ void NetClass::acceptClient(int listenSocket)
     UniqueFd client(accept4(listenSocket, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC));
     if (!client.valid())
         return;
-    if (!addConn(client.get(), kConnClient)) {
-        // A full table gives up the client that has waited longest without asking anything.
-        NetConn *idle = evictableClient();
-        if (idle) {
-            log(idle->socket, kEvicted);
-            handleEvent(idle->socket, kEventClose);
-        }
-        if (!idle || !addConn(client.get(), kConnClient)) {
-            // Beyond the table nothing would ever be read or answered: close it at once.
-            log(listenSocket, kTableFull);
-            return;
-        }
+    char peerText[kConnAddressSize] = "";
+    inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText);
+    // One address holds at most its share, whatever it opens: slow or silent connections of
+    // one client never keep another out. Its own idle ones make way first.
+    if (recordsHeldBy(peerText) >= perAddressMax && !evictFor(peerText)) {
+        log(listenSocket, kAddressFull);
+        return;
+    }
+    // A full table gives up the client that has waited longest without asking anything.
+    if (!addConn(client.get(), kConnClient) && (!evictFor(nullptr) || !addConn(client.get(), kConnClient))) {
+        // Beyond the table nothing would ever be read or answered: close it at once.
+        log(listenSocket, kTableFull);
+        return;
     }
     setTimeouts(client.get());
     const int socketNumber = client.release();
     NetConn *record = findConn(socketNumber);
-    inet_ntop(AF_INET, &peer.sin_addr, record->address, kConnAddressSize);
+    copyText(record->address, kConnAddressSize, peerText);
     sockaddr_in local{};
     length = sizeof local;
     if (getsockname(socketNumber, reinterpret_cast<sockaddr *>(&local), &length) == 0)
@@ -654,7 +682,9 @@ int NetClass::overLimit(NetConn *record)
     if (record->headDeadline != 0 && now >= record->headDeadline)
         return 1;
     if (record->rateFloor > 0 && now - record->rateWindowStart >= rateWindowMs) {
-        const long long needed = (long long)record->rateFloor * rateWindowMs / 1000;
+        // Over the time the window really lasted: a send that blocked for seconds while the
+        // client took a trickle comes back late, with all of it.
+        const long long needed = (long long)record->rateFloor * (now - record->rateWindowStart) / 1000;
         if (record->rateWindowBytes < needed)
             return 1;
         record->rateWindowStart = now;
@@ -677,12 +707,31 @@ int NetClass::shouldGiveUp(NetConn *record)
 void NetClass::countSent(int socket, NetConn *record, long count)
 {
     record->lastActive = nowMs();
+    // An answer is held to the floor a body is: a client that takes a few bytes now and then
+    // must not keep its record (and worker) for as long as it likes.
+    if (record->rateFloor == 0 && bodyRateFloor > 0) {
+        record->rateFloor = bodyRateFloor;
+        record->rateWindowStart = record->lastActive;
+        record->rateWindowBytes = 0;
+    }
+    record->rateWindowBytes += count;
     if (record->sendTotal != 0) {
         record->sent += count;
         if (record->sendTotal != -1 && record->sent >= record->sendTotal)
             downloadDone(socket);
     }
     sendProgress(socket, record);
+}
+
+int NetClass::tooSlowToTake(int socket, NetConn *record)
+{
+    // A blocked send comes back with the few bytes the client took meanwhile, never with
+    // "would block": the floor is looked at after every send, as after every receive.
+    if (!overLimit(record))
+        return 0;
+    log(socket, kOverLimit);
+    handleEvent(socket, kEventClose);
+    return 1;
 }
 
 int NetClass::sendAll(int socket, const char *data, long length)
@@ -692,6 +741,8 @@ int NetClass::sendAll(int socket, const char *data, long length)
         log(socket, kNoRecord);
         return 0;
     }
+    if (record->dropSends)
+        return 1;
     long done = 0;
     while (done < length) {
         const ssize_t result = send(socket, data + done, size_t(length - done), MSG_NOSIGNAL);
@@ -700,7 +751,9 @@ int NetClass::sendAll(int socket, const char *data, long length)
                 dumpSent(socket, data + done, int(result));
             countSent(socket, record, result);
             done += result;
-            continue;
+            if (!tooSlowToTake(socket, record))
+                continue;
+            return 0;
         }
         if (result < 0 && errno == EINTR)
             continue;
@@ -728,12 +781,16 @@ int NetClass::sendFileData(int socket, const char *path)
         log(socket, kNoRecord);
         return 0;
     }
+    if (record->dropSends)
+        return 1;
     // The kernel copies the file straight to the socket unless the sent bytes are to be dumped.
     while (!logSent) {
-        const ssize_t result = sendfile(socket, file.get(), nullptr, kChunkSize);
+        const ssize_t result = sendfile(socket, file.get(), nullptr, kSendfileChunk);
         if (result > 0) {
             countSent(socket, record, result);
-            continue;
+            if (!tooSlowToTake(socket, record))
+                continue;
+            return 0;
         }
         if (result == 0)
             return 1;

@@ -19,6 +19,9 @@ constexpr int kDefaultHeadDeadlineMs = 10000; // request line and headers, from 
 constexpr int kDefaultBodyRateFloor = 4096;   // bytes per second a body must average...
 constexpr int kDefaultRateWindowMs = 10000;   // ...over each window of this length
 constexpr int kEvictIdleMs = 1000; // a client silent this long may give its record to a newcomer
+// Records one client address may hold; the rest of the table stays for the others. A browser
+// opens at most six connections to a server.
+constexpr int kDefaultPerAddressMax = 10;
 constexpr int kLingerBytes = 1 << 20; // read and dropped before closing, so the answer arrives
 // One worker per client record: a client never waits for a worker, whatever the others do.
 constexpr int kWorkerCount = kConnTableSize - 1;
@@ -127,7 +130,8 @@ public:
     char bindAddress[kConnAddressSize]; // dotted IPv4 to bind; empty = any address
     int idleTimeoutMs;                  // from the setting clientTimeout, default 30 s
     int headDeadlineMs;                 // kDefaultHeadDeadlineMs; tests shorten these three
-    int bodyRateFloor;                  // kDefaultBodyRateFloor
+    int bodyRateFloor;                  // kDefaultBodyRateFloor; answers are held to it too
+    int perAddressMax;                  // kDefaultPerAddressMax
     int rateWindowMs;                   // kDefaultRateWindowMs
     // While the server thread runs: its run flag. A blocked read or send gives up within one
     // poll wait once it reads 0, so switching off is never held up by a client. Null: never.
@@ -154,11 +158,17 @@ protected:
     bool receiveMore(int socket, NetConn *record);
     void countReceived(int socket, NetConn *record, int count);
     void countSent(int socket, NetConn *record, long count);
+    int tooSlowToTake(int socket, NetConn *record); // over the floor: closed, 1; else 0
     int waitReadable(int socket, int waitMs); // 1 readable, 0 time-out, -1 error
     int shouldGiveUp(NetConn *record);        // idle too long, over a limit, or stopping
     int overLimit(NetConn *record);           // the head's deadline passed or the body too slow
     void acceptClient(int listenSocket);
     void closeIdleClients();
     int hasRoomForClient();                   // a free record, or one that may be taken back
-    NetConn *evictableClient();               // the longest idle that has not begun a request
+    // The client to give up for a newcomer (of that address only, when given): one idle for
+    // kEvictIdleMs that has not begun a request, a kept connection before a fresh one, the
+    // longest idle first. Null when there is none.
+    NetConn *evictableClient(const char *address = nullptr);
+    int evictFor(const char *address);        // closes evictableClient (address); 1 / 0 none
+    int recordsHeldBy(const char *address);   // client records of that address
 };

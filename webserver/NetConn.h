@@ -38,4 +38,6 @@ struct NetConn
     long rateWindowBytes;     // received since rateWindowStart
     int worker;               // 0: the poll loop holds it; n: worker n serves its request
     long long transfer;       // number of the current transfer (every start takes a new one)
+    int dropSends;            // the answer's head is out and its body is not wanted (HEAD)
+    int served;               // requests answered on it: an idle one with some is a kept connection
 };

@@ -1,6 +1,7 @@
 #include "webserver/ServerThread.h"
 
 #include "platform/Reachability.h"
+#include "webserver/CHelpers.h"
 #include "webserver/MsgClass.h"
 #include "webserver/NetClass.h"
 #include "webserver/ServerMsg.h"
@@ -59,7 +60,14 @@ void runServerThread(NetClass &server, std::atomic<int> &runFlag, const ServerTh
     }
     server.prepareToServe();
     char address[kAddressSize];
-    getLocalAddress(address, sizeof address);
+    // Only the chosen interface's address is listened on (the one the page shows): a laptop
+    // on a café's network does not open the storage to every other network it is on. With
+    // no address there is nothing to listen on.
+    if (!getLocalAddress(address, sizeof address)) {
+        postServerMsg(kMsgNoNetwork, nullptr);
+        return;
+    }
+    copyText(server.bindAddress, kConnAddressSize, address);
     char line[kAddressLineSize];
     if (!listenOnFirstFree(server, options, address, line)) {
         postServerMsg(kMsgNoNetwork, nullptr);

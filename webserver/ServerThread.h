@@ -20,7 +20,7 @@ struct ServerThreadOptions
 };
 
 // The server thread's body (the delegate's showWait:): waits for Wi-Fi, listens on the first
-// port that opens, posts 14 with the address line (or 15 and returns), sets runFlag to 1, polls
+// port that opens on the Wi-Fi interface's address (getLocalAddress; never on every address), posts 14 with the address line (or 15 and returns), sets runFlag to 1, polls
 // until runFlag is 0, closes everything and posts 16. Runs on the caller's thread.
 void runServerThread(NetClass &server, std::atomic<int> &runFlag,
                      const ServerThreadOptions &options = ServerThreadOptions());

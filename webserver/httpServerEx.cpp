@@ -619,9 +619,16 @@ long long httpServerEx::passwordWaitMs(const char *address, const char *lockFold
 void httpServerEx::countFailure(const char *address, const char *lockFolder)
 {
     std::lock_guard<std::recursive_mutex> lock(unlockMutex);
+    // The folder counts each address once: many guesses from one address are that address's
+    // to wait for, not the owner's.
     FolderFailures &folder = folderFailures[lockFolder];
-    folder.failures += 1;
-    folder.lastFailure = nowMs();
+    const bool known = folder.addresses.count(address) > 0;
+    if (!known && folder.addresses.size() < size_t(kFailureSlots))
+        folder.addresses.insert(address);
+    if (!known) {
+        folder.failures += 1;
+        folder.lastFailure = nowMs();
+    }
 
     FailureSlot *target = nullptr;
     for (FailureSlot &slot : failureTable) {

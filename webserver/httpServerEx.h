@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -92,8 +93,9 @@ private:
     int sendPasswordPageWithNote(int socket, const char *note);
     void heldField(int socket, const char *fieldName, char *out);
 
-    // 0 when this address may try this folder now: both the address's failures and the
-    // folder's (from every address) count, so rotating addresses gains nothing.
+    // 0 when this address may try this folder now. An address's own failures slow it down;
+    // a folder slows everyone down only when guessed at from kFreeFailures addresses or more
+    // (rotating addresses gains nothing), so one stranger never keeps the owner out.
     long long passwordWaitMs(const char *address, const char *lockFolder);
     void countFailure(const char *address, const char *lockFolder);
     void clearFailures(const char *address, const char *lockFolder);
@@ -101,8 +103,9 @@ private:
 
     struct FolderFailures
     {
-        int failures = 0;
+        int failures = 0; // from addresses that had not failed here before
         long long lastFailure = 0;
+        std::set<std::string> addresses; // those addresses, at most kFailureSlots
     };
     std::vector<UnlockSlot> unlocks; // kUnlockSlots; server thread only
     FailureSlot failureTable[kFailureSlots];

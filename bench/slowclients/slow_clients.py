@@ -17,6 +17,9 @@ LIMIT_S = 12.0          # a normal request must be answered within this
 TRICKLE_EVERY_S = 2.0
 TRICKLE_FOR_S = 40.0    # the tricklers give up after this, answered or not
 UPLOAD_BYTES = 256 * 1024
+# The normal requests come from another machine (127.0.0.2, also loopback): the tricklers'
+# address holds at most its share of the server's records.
+OTHER = ["--interface", "127.0.0.2"]
 
 
 def trickle(port, closed_after):
@@ -52,15 +55,15 @@ def main():
     for t in threads:
         t.start()
     time.sleep(1.0)  # every trickler has begun
-    get_s, get_code = timed(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "60",
+    get_s, get_code = timed(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "60", *OTHER,
                              f"http://127.0.0.1:{port}/"])
     with tempfile.NamedTemporaryFile(suffix=".bin") as f:
         f.write(b"u" * UPLOAD_BYTES)
         f.flush()
-        up_s, up_code = timed(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "60",
+        up_s, up_code = timed(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "60", *OTHER,
                                "-F", f"file1=@{f.name};filename=slow-bench-{clients}.bin",
                                f"http://127.0.0.1:{port}/recvfile.html"])
-    down_s, down_code = timed(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "60",
+    down_s, down_code = timed(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "60", *OTHER,
                                f"http://127.0.0.1:{port}/slow-bench-{clients}.bin"])
     for t in threads:
         t.join(timeout=TRICKLE_FOR_S + 5)

@@ -4,7 +4,8 @@
 #   copy with socat); 1,000 uploads of 4 KiB; folder page of 10,000 entries against nginx
 #   autoindex and against 1,000 entries; CPU of an idle server over 10 s; peak memory with 15
 #   connections; chunked upload against the plain POST, broken off and resumed; a folder of
-#   1,000 files as ZIP against the plain download; GET / beside a trickling upload (round2.py).
+#   1,000 files as ZIP against the plain download; GET / beside a trickling upload (round2.py);
+#   GET / from one address beside 40 slow connections of another (one_address.py).
 #   Usage: bash bench/webserver/run.sh BUILD_DIR
 set -euo pipefail
 
@@ -250,6 +251,9 @@ echo "folder page of 1,000 entries: marlow $(fmt "$marlow_small") s; 10,000 agai
 # --- the second round: chunked uploads, folders as ZIP, a trickling client beside a GET ---
 python3 "$(dirname "$0")/round2.py" "$marlow_port" "$files" "$files/big.bin" "$marlow_pid"
 
+# --- the third round: 40 slow connections of one address beside a GET / from another ---
+python3 "$(dirname "$0")/one_address.py" "$marlow_port" "$files" || true
+
 # --- idle CPU over 10 s ---
 stop_marlow
 start_marlow
@@ -262,7 +266,8 @@ echo "idle server over ${IDLE_SECONDS} s: $(python3 -c "print(f'{($after - $befo
 # --- peak memory with 15 connections ---
 clients=()
 for i in $(seq 1 "$CONNECTIONS"); do
-  curl -s -o /dev/null -H 'Expect:' -F "file=@$work/conn.bin;filename=c$i.bin" "http://127.0.0.1:$marlow_port/up/" &
+  # Each from an address of its own (all loopback): one address holds at most its share of records.
+  curl -s -o /dev/null -H 'Expect:' --interface "127.0.1.$i" -F "file=@$work/conn.bin;filename=c$i.bin" "http://127.0.0.1:$marlow_port/up/" &
   clients+=($!)
 done
 for client in "${clients[@]}"; do wait "$client" || true; done

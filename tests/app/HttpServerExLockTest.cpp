@@ -174,25 +174,47 @@ TEST_F(HttpServerExLock, AfterFiveWrongGuessesEvenTheRightPasswordWaits)
         localizedString("Too many wrong passwords. Please wait a moment and try again.")));
 }
 
-TEST_F(HttpServerExLock, TheDelayHoldsTheGuessingAddressAndTheGuessedFolder)
+TEST_F(HttpServerExLock, TheDelayHoldsTheGuessingAddressNotTheOwner)
 {
     server->passwordDelayMs = kMaxPasswordDelayMs;
     lockFolder("other/", "other pass");
     putFile("other/o.txt", "o");
     for (int i = 0; i < kGuessesBeforeDelay; ++i)
         unlock("/safe/index.html", "guess");
+    // The guessing address waits, even with the right password...
+    EXPECT_TRUE(text(unlock("/safe/index.html", kPassword).body)
+                    .contains(localizedString("Too many wrong passwords. Please wait a moment and try again.")));
     TestHttpClient neighbour(port);
     neighbour.setSourceAddress("127.0.0.2");
-    // The guessed folder waits for every address...
+    // ...the guessed folder opens at once for another address...
     const HttpAnswer safe = neighbour.post("/safe/index.html", {{"textfield", "", kPassword}});
-    EXPECT_TRUE(safe.header("Set-Cookie").isEmpty());
-    EXPECT_TRUE(text(safe.body).contains(
-        localizedString("Too many wrong passwords. Please wait a moment and try again.")));
-    // ...another folder opens at once for another address, not for the guessing one.
+    EXPECT_FALSE(safe.header("Set-Cookie").isEmpty());
+    EXPECT_TRUE(text(safe.body).contains("secret.txt"));
+    // ...and so does another folder, but not for the guessing one.
     const HttpAnswer other = neighbour.post("/other/index.html", {{"textfield", "", "other pass"}});
     EXPECT_FALSE(other.header("Set-Cookie").isEmpty());
     EXPECT_TRUE(text(other.body).contains("o.txt"));
     EXPECT_TRUE(unlock("/other/index.html", "other pass").header("Set-Cookie").isEmpty());
+}
+
+TEST_F(HttpServerExLock, AStrangerGuessingWithoutPauseNeverKeepsTheOwnerOut)
+{
+    server->passwordDelayMs = kMaxPasswordDelayMs;
+    TestHttpClient stranger(port);
+    stranger.setSourceAddress("127.0.0.2");
+    TestHttpClient owner(port);
+    owner.setSourceAddress("127.0.0.1");
+    int ownerIn = 0;
+    int strangerTold = 0;
+    for (int i = 0; i < 15; ++i) {
+        const HttpAnswer guess = stranger.post("/safe/index.html", {{"textfield", "", "guess"}});
+        strangerTold += text(guess.body).contains(localizedString("Password error!")) ? 1 : 0;
+        const HttpAnswer right = owner.post("/safe/index.html", {{"textfield", "", kPassword}});
+        ownerIn += right.header("Set-Cookie").isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(ownerIn, 15);
+    EXPECT_EQ(strangerTold, kGuessesBeforeDelay); // every later guess only waits
+    EXPECT_TRUE(stranger.post("/safe/index.html", {{"textfield", "", kPassword}}).header("Set-Cookie").isEmpty());
 }
 
 TEST_F(HttpServerExLock, RotatingAddressesDoesNotFlushTheBrake)

@@ -308,3 +308,124 @@ TEST_F(HostileRequests, APartHeaderThatFillsItsBlockExactlyIsReadWhole)
         held = held || (call.what == "field" && call.detail.find("value") != std::string::npos);
     EXPECT_TRUE(held);
 }
+
+namespace {
+
+// True when the server closed the connection within the safety wait.
+bool closesSoon(TestClient &client)
+{
+    pollfd fd{client.socket(), POLLIN, 0};
+    if (poll(&fd, 1, 5000) != 1)
+        return false;
+    return client.closedWithoutAnswer();
+}
+
+} // namespace
+
+TEST_F(HostileRequests, ABodyFramedAnyOtherWayThanOnePlainLengthIsRefusedAndClosed)
+{
+    write("docs/a.txt", "a");
+    start();
+    const std::string form = onePart(kTestBoundary, "form-data; name=\"f\"; filename=\"framed.txt\"", "xyz");
+    const std::string type = std::string("Content-Type: multipart/form-data; boundary=") + kTestBoundary + "\r\n";
+    const std::string length = "Content-Length: " + std::to_string(form.size()) + "\r\n";
+    struct Case
+    {
+        const char *name;
+        std::string head; // the framing lines
+    };
+    const Case cases[] = {
+        {"not a number", "Content-Length: nan\r\n"},
+        {"two numbers in one", "Content-Length: 1 3\r\n"},
+        {"two lengths", length + length},
+        {"two lengths that differ", "Content-Length: 3\r\n" + length},
+        {"length and chunked", length + "Transfer-Encoding: chunked\r\n"},
+        {"chunked and length", "Transfer-Encoding: chunked\r\n" + length},
+        {"chunked alone", "Transfer-Encoding: chunked\r\n"},
+        {"negative", "Content-Length: -1\r\n"},
+        {"signed", "Content-Length: +" + std::to_string(form.size()) + "\r\n"},
+        {"hexadecimal", "Content-Length: 0x10\r\n"},
+        {"empty", "Content-Length: \r\n"},
+        {"trailing junk", "Content-Length: " + std::to_string(form.size()) + "abc\r\n"},
+        {"beyond any disk", "Content-Length: 99999999999999999999999\r\n"},
+        {"fraction", "Content-Length: 3.0\r\n"},
+    };
+    for (const Case &c : cases) {
+        TestClient client(port());
+        client.send("POST /docs/ HTTP/1.1\r\nHost: 127.0.0.1\r\n" + type + c.head + "\r\n" + form);
+        const HttpResponse answer = parseResponse(client.readResponse());
+        EXPECT_EQ(answer.statusLine, "HTTP/1.0 400 Bad_Request") << c.name;
+        EXPECT_TRUE(closesSoon(client)) << c.name;
+    }
+    // A GET frames nothing, but a bad length there is refused the same way.
+    TestClient get(port());
+    get.send("GET /docs/a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: nan\r\n\r\n");
+    EXPECT_EQ(parseResponse(get.readResponse()).status, 400);
+    EXPECT_EQ(entries("docs"), QStringList({"a.txt"}));
+    // One plain length still stores the file.
+    EXPECT_EQ(exchange(port(), "POST /docs/ HTTP/1.1\r\nHost: 127.0.0.1\r\n" + type + length + "\r\n" + form).status, 200);
+    EXPECT_EQ(read("docs/framed.txt"), "xyz");
+}
+
+TEST_F(HostileRequests, HeadAnswersAsGetWithoutABodyAndChangesNothing)
+{
+    write("docs/a.txt", "abc");
+    start();
+    struct Case
+    {
+        const char *target;
+        int status;
+        const char *type; // the start of Content-Type; "" when not looked at
+    };
+    const Case cases[] = {
+        {"/docs/a.txt", 200, "text/plain"},
+        {"/docs/", 200, "text/html"},
+        {"/docs/index.html", 200, "text/html"},
+        {"/MAINRES/folder.jpg", 200, "image/jpeg"},
+        {"/docs/missing.txt", 404, ""},
+        {"/docs/?act=zip", 200, "application/zip"},
+        {"/docs/a.txt?act=delete", 405, ""},
+        {"/docs/?act=mkdir&name=made", 405, ""},
+    };
+    for (const Case &c : cases) {
+        const HttpResponse asGet = c.status == 200 ? get(c.target) : HttpResponse(); // a GET only where it changes nothing
+        TestClient client(port());
+        client.send(std::string("HEAD ") + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        const std::string raw = client.readAll(); // closed after the head
+        const HttpResponse head = parseResponse(raw);
+        EXPECT_EQ(head.status, c.status) << c.target;
+        EXPECT_EQ(raw.size(), head.head.size()) << c.target << ": no body";
+        EXPECT_EQ(head.header("Content-Type").rfind(c.type, 0), 0u) << c.target;
+        if (c.status == 200 && asGet.status == 200 && !head.header("Content-Length").empty()) {
+            EXPECT_EQ(head.header("Content-Length"), asGet.header("Content-Length")) << c.target;
+        }
+    }
+    EXPECT_EQ(read("docs/a.txt"), "abc");
+    EXPECT_FALSE(exists("docs/made"));
+}
+
+TEST_F(HostileRequests, EveryAnswerSaysWhetherItsConnectionStays)
+{
+    write("a.txt", "a");
+    start();
+    // A file for the page's script: the connection closes after it, and the answer says so.
+    TestClient file(port());
+    file.send("GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Marlow-Upload: 1\r\n\r\n");
+    const HttpResponse fileAnswer = parseResponse(file.readResponse());
+    EXPECT_EQ(fileAnswer.body, "a");
+    EXPECT_EQ(fileAnswer.header("Connection"), "close");
+    EXPECT_TRUE(closesSoon(file));
+    // The folder page too.
+    TestClient page(port());
+    page.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Marlow-Upload: 1\r\n\r\n");
+    EXPECT_EQ(parseResponse(page.readResponse()).header("Connection"), "close");
+    EXPECT_TRUE(closesSoon(page));
+    // The script's own JSON answer keeps it, and says so: the next request is answered on it.
+    TestClient kept(port());
+    const std::string put = "POST /?act=put&name=k.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Marlow-Upload: 1\r\n"
+                            "Content-Length: 1\r\n\r\nk";
+    kept.send(put);
+    EXPECT_EQ(parseResponse(kept.readResponse()).header("Connection"), "keep-alive");
+    kept.send("GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Marlow-Upload: 1\r\n\r\n");
+    EXPECT_EQ(parseResponse(kept.readResponse()).body, "a");
+}

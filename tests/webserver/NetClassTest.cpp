@@ -208,15 +208,16 @@ TEST(NetClassLayer, AFullTableGivesUpItsLongestIdleClientForANewcomer)
     };
     ServerRunner runner(server);
     std::vector<std::unique_ptr<TestClient>> clients;
+    // Fifteen machines: one address alone never holds the whole table.
     for (int i = 0; i < kConnTableSize - 1; ++i)
-        clients.push_back(std::make_unique<TestClient>(runner.port()));
+        clients.push_back(std::make_unique<TestClient>(runner.port(), loopbackPeer(i).c_str()));
     // Served in turn: each of the fifteen has its record, and then asks nothing more.
     for (auto &client : clients) {
         client->send("ping\n");
         char reply[4];
         ASSERT_EQ(recv(client->socket(), reply, sizeof reply, MSG_WAITALL), 4);
     }
-    TestClient extra(runner.port());
+    TestClient extra(runner.port(), loopbackPeer(kConnTableSize).c_str());
     extra.send("pong\n");
     char reply[4];
     ASSERT_EQ(recv(extra.socket(), reply, sizeof reply, MSG_WAITALL), 4);
@@ -235,10 +236,10 @@ TEST(NetClassLayer, NewcomersWaitWhileEveryRecordIsMidRequest)
     ServerRunner runner(server);
     std::vector<std::unique_ptr<TestClient>> slow;
     for (int i = 0; i < kConnTableSize - 1; ++i) {
-        slow.push_back(std::make_unique<TestClient>(runner.port()));
+        slow.push_back(std::make_unique<TestClient>(runner.port(), loopbackPeer(i).c_str()));
         slow.back()->send("GET /x.txt HTTP/1.0\r\n"); // a head that is not complete yet
     }
-    TestClient waiting(runner.port());
+    TestClient waiting(runner.port(), loopbackPeer(kConnTableSize).c_str());
     waiting.send("GET /x.txt HTTP/1.0\r\n\r\n");
     // Queued, not refused: nothing comes back while every record is taken...
     pollfd fd{waiting.socket(), POLLIN, 0};

@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using Refusals = WebServerFixture;
@@ -124,7 +127,8 @@ TEST_F(Refusals, CrossSiteDeletesAndUploadsAreForbidden)
         const char *site;
         int status;
     };
-    const Case deletes[] = {{"cross-site", 403}, {"same-site", 302}};
+    // Another port of the same host is the same site to a browser, and refused all the same.
+    const Case deletes[] = {{"cross-site", 403}, {"same-site", 403}, {"same-origin", 302}, {"none", 302}};
     EXPECT_EQ(get("/docs/keep.txt?act=delete", "Sec-Fetch-Site: cross-site\r\n").status, 403);
     EXPECT_EQ(read("docs/keep.txt"), "keep");
     const HttpResponse upload = exchange(
@@ -141,6 +145,65 @@ TEST_F(Refusals, CrossSiteDeletesAndUploadsAreForbidden)
         write("docs/d.txt", "d");
         EXPECT_EQ(get("/docs/d.txt?act=delete", std::string("Sec-Fetch-Site: ") + c.site + "\r\n").status, c.status) << c.site;
     }
+}
+
+TEST_F(Refusals, WritesFromAnotherOriginChangeNothing)
+{
+    write("docs/keep.txt", "keep");
+    server->passwords["safe/"] = "pw";
+    QDir().mkpath(QString::fromStdString(root + "safe"));
+    start();
+    const std::string own = "http://127.0.0.1:" + std::to_string(port());
+    const std::string otherPort = "http://127.0.0.1:" + std::to_string(port() + 1);
+    const std::string script = "X-Marlow-Upload: 1\r\n";
+    const std::string putBody = "p";
+    const auto put = [&](const std::string &headers) {
+        return "POST /docs/?act=put&name=put.txt HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) +
+               "\r\n" + script + headers + "Content-Length: 1\r\n\r\n" + putBody;
+    };
+    const auto host = "Host: 127.0.0.1:" + std::to_string(port()) + "\r\n";
+    struct Write
+    {
+        const char *name;
+        std::function<std::string(const std::string &)> request; // given extra header lines
+    };
+    const Write writes[] = {
+        {"delete", [&](const std::string &h) { return "GET /docs/keep.txt?act=delete HTTP/1.1\r\n" + host + h + "\r\n"; }},
+        {"mkdir", [&](const std::string &h) { return "GET /docs/?act=mkdir&name=made HTTP/1.1\r\n" + host + h + "\r\n"; }},
+        {"upload", [&](const std::string &h) {
+             std::string r = postRequest("/docs/", {{"f", "planted.txt", "x"}}, h);
+             return r.replace(r.find("Host: 127.0.0.1"), strlen("Host: 127.0.0.1"), host.substr(0, host.size() - 2));
+         }},
+        {"raw put", put},
+        {"password form", [&](const std::string &h) {
+             std::string r = postRequest("/safe/index.html", {{"textfield", "", "pw"}}, h);
+             return r.replace(r.find("Host: 127.0.0.1"), strlen("Host: 127.0.0.1"), host.substr(0, host.size() - 2));
+         }},
+    };
+    const std::string foreign[] = {
+        "Origin: " + otherPort + "\r\n",
+        "Origin: " + otherPort + "\r\nSec-Fetch-Site: same-site\r\n",
+        "Origin: null\r\n",
+        "Referer: " + otherPort + "/attack.html\r\n",
+        "Sec-Fetch-Site: same-site\r\n",
+        "Origin: http://localhost:" + std::to_string(port()) + "\r\n",
+        "Origin: " + own + "\r\nSec-Fetch-Site: cross-site\r\n",
+    };
+    for (const Write &w : writes) {
+        for (const std::string &headers : foreign) {
+            const HttpResponse answer = exchange(port(), w.request(headers));
+            EXPECT_EQ(answer.status, 403) << w.name << " with " << headers;
+            EXPECT_EQ(answer.header("Set-Cookie"), "") << w.name << " with " << headers;
+        }
+    }
+    EXPECT_EQ(read("docs/keep.txt"), "keep");
+    EXPECT_EQ(entries("docs"), QStringList({"keep.txt"}));
+    // The same writes from our own pages (Origin, or Referer alone) and from curl go through.
+    EXPECT_EQ(exchange(port(), writes[3].request("Origin: " + own + "\r\n")).status, 200);
+    EXPECT_EQ(exchange(port(), writes[2].request("Referer: " + own + "/docs/\r\n")).status, 200);
+    EXPECT_EQ(exchange(port(), writes[1].request("")).status, 302);
+    EXPECT_EQ(exchange(port(), writes[0].request("Referer: " + own + "/docs/\r\nSec-Fetch-Site: same-origin\r\n")).status, 302);
+    EXPECT_EQ(entries("docs"), QStringList({"made", "planted.txt", "put.txt"}));
 }
 
 TEST_F(Refusals, RootItselfIsNeverDeleted)

@@ -25,8 +25,18 @@ std::string lower(std::string text)
 
 } // namespace
 
-TestClient::TestClient(int port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+TestClient::TestClient(int port, const char *source) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
+    if (source) {
+        // Another loopback address is another client to the server: 127.0.0.0/8 is all local.
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source, &from.sin_addr);
+        if (bind(m_fd.get(), reinterpret_cast<sockaddr *>(&from), sizeof from) != 0) {
+            m_fd.reset();
+            return;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(port));
@@ -38,6 +48,11 @@ TestClient::TestClient(int port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLO
     timeval wait{kSafetyWaitSeconds, 0};
     setsockopt(m_fd.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     setsockopt(m_fd.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+}
+
+std::string loopbackPeer(int n)
+{
+    return "127.0.1." + std::to_string(n + 1);
 }
 
 bool TestClient::send(const std::string &bytes)

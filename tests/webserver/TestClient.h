@@ -10,7 +10,8 @@
 class TestClient
 {
 public:
-    explicit TestClient(int port);
+    // source: the loopback address to connect from (127.0.0.2 is another client); null: any.
+    explicit TestClient(int port, const char *source = nullptr);
     bool connected() const { return m_fd.valid(); }
     bool send(const std::string &bytes);
     std::string readAll();      // until the server closes (or the safety wait)
@@ -36,6 +37,8 @@ struct HttpResponse
 };
 
 HttpResponse parseResponse(const std::string &raw);
+// The loopback address of the n-th of several client machines: 127.0.1.(n + 1).
+std::string loopbackPeer(int n);
 // Connects, sends raw, reads one response (by its Content-Length, else until closed).
 HttpResponse exchange(int port, const std::string &raw);
 std::string getRequest(const std::string &target, const std::string &extraHeaders = "");
