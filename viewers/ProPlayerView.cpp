@@ -367,7 +367,11 @@ void ProPlayerView::gotoTime(double time)
         m_seekPending = true;
     }
     pause_start = false;
-    pause_t = false;
+    {
+        std::lock_guard wake(m_wakeLock);
+        pause_t = false;
+    }
+    m_wake.notify_all();
 }
 
 void ProPlayerView::pause() { pause_start = true; }
@@ -412,7 +416,9 @@ void ProPlayerView::decode()
         if (performPause())
             continue;
         if (pause_t) {
-            sleepFor(kPausedSleep);
+            // A resume or a jump wakes it at once rather than at the end of the step.
+            std::unique_lock lock(m_wakeLock);
+            m_wake.wait_for(lock, kPausedSleep, [this] { return !pause_t || dQuit; });
             continue;
         }
         if (m_seekPending) {
@@ -754,7 +760,7 @@ QImage ProPlayerView::currentImage()
     return convertFrame(image) ? image : QImage();
 }
 
-bool ProPlayerView::convertFrame(QImage &picture)
+bool ProPlayerView::convertFrame(QImage &picture, double *time)
 {
     std::lock_guard guard(m_pictureLock);
     if (!m_dec || !m_dec->frame)
@@ -774,6 +780,8 @@ bool ProPlayerView::convertFrame(QImage &picture)
     uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
     sws_scale(m_dec->scaler.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    if (time && frame->best_effort_timestamp != AV_NOPTS_VALUE)
+        *time = double(frame->best_effort_timestamp) * av_q2d(m_dec->videoTimeBase);
     return true;
 }
 
@@ -785,11 +793,14 @@ void ProPlayerView::redrawScreen()
     // than into a copy of it: no allocation and no copy per frame.
     v->setImage(QImage());
     const double t = videoTime;
-    if (convertFrame(m_picture)) {
+    // The picture's own time: a jump sets videoTime to its target while a picture from before
+    // it may still be on its way to the screen.
+    double shown = t;
+    if (convertFrame(m_picture, &shown)) {
         v->setImage(m_picture);
         ++m_framesShown;
-        m_shownTime = t;
-        m_shownDrift = t - getCurTime();
+        m_shownTime = shown;
+        m_shownDrift = shown - getCurTime();
     }
     if (t - lastUpdateTime > kUpdateEverySeconds || lastUpdateTime > t) {
         updateTime(QString::asprintf(kTimeFormat, t));
@@ -862,7 +873,11 @@ void ProPlayerView::close()
         sleepFor(kQuitPoll);
     }
     m_videoThread.join();
-    dQuit = true;
+    {
+        std::lock_guard wake(m_wakeLock);
+        dQuit = true;
+    }
+    m_wake.notify_all();
     while (dRun) {
         systemLog(QString::fromUtf8(kWaitDecoder));
         sleepFor(kQuitPoll);

@@ -138,8 +138,9 @@ private:
     void anchorClock(double mediaTime);
     void stopClock();
     bool clockRuns() const;
-    // Scales the shown frame into the picture; false when there is none yet.
-    bool convertFrame(QImage &picture);
+    // Scales the shown frame into the picture, and gives its media time when it has one; false
+    // when there is no frame yet.
+    bool convertFrame(QImage &picture, double *time = nullptr);
 
     std::shared_ptr<OpenAlDevice> mDevice; // the process's output, while this engine lives
     std::unique_ptr<Decoding> m_dec; // everything FFmpeg; only between load and close
@@ -170,6 +171,8 @@ private:
     bool m_timeFresh = false;
     QImage m_picture; // main thread only: the drawn frame's buffer, reused from frame to frame
 
+    std::mutex m_wakeLock; // the paused decoder waits on m_wake until a resume or jump
+    std::condition_variable m_wake;
     std::mutex m_drawLock;
     std::condition_variable m_drawDone;
     bool m_drawPending = false;

@@ -73,6 +73,7 @@ int playToTheEnd(const QString &file)
 struct StepResult
 {
     bool landed = false;
+    double landedTime = 0; // media time of the first picture from the new place
     double firstPicture = 0;
     double medianDrift = 0;
 };
@@ -113,6 +114,7 @@ StepResult watch(ProPlayerView &engine, double lo, double hi)
                     return false;
                 landedAt = t.elapsed() / 1000.0;
                 r.landed = true;
+                r.landedTime = time;
                 r.firstPicture = landedAt;
             }
             drifts.push_back(std::fabs(engine.shownDrift()));
@@ -164,8 +166,9 @@ int stepThrough(const QString &file)
 
     std::string failed;
     for (const Step &s : steps) {
-        std::printf("step %s landed %s first_picture_s %.3f median_drift_ms %.1f\n", s.name,
-                    s.result.landed ? "yes" : "no", s.result.firstPicture, s.result.medianDrift * 1000);
+        std::printf("step %s landed %s at_s %.2f first_picture_after_s %.3f median_drift_ms %.1f\n", s.name,
+                    s.result.landed ? "yes" : "no", s.result.landedTime, s.result.firstPicture,
+                    s.result.medianDrift * 1000);
         if (failed.empty()
             && (!s.result.landed || s.result.firstPicture > kNewPictureLimit || s.result.medianDrift > kDriftLimit))
             failed = s.name;
