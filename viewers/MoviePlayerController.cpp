@@ -5,7 +5,6 @@
 #include "platform/Localizer.h"
 #include "platform/MediaDecoder.h"
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
@@ -20,7 +19,6 @@ extern "C" {
 }
 
 #include <QFileInfo>
-#include <QFont>
 #include <QShortcut>
 
 const QString MoviePlayerController::kControls = QStringLiteral("controls");
@@ -33,13 +31,12 @@ namespace {
 
 const QString kDone = QStringLiteral("done");
 const QString kCannotPlay = QStringLiteral("This video cannot be played.");
-const QString kSliderLabel = QStringLiteral("StandardSlider");
 const QString kRemainingPrefix = QStringLiteral("-");
 const QStringList kNativeExtensions = {QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov")};
 constexpr AVCodecID kNativeVideo[] = {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC};
 constexpr AVCodecID kNativeSound = AV_CODEC_ID_AAC;
 constexpr double kFirstPicture = 0.0;
-constexpr double kSliderMax = 100.0;
+constexpr double kSliderMax = PlayerTransport::kSliderMax;
 // The control bar: a row at the bottom, the button at the left, the times either side of the
 // slider.
 constexpr double kBarHeight = 48;
@@ -47,7 +44,6 @@ constexpr double kButtonSide = 40;
 constexpr double kTimeWidth = 56;
 constexpr double kTimeHeight = 18;
 constexpr double kGap = 8;
-constexpr int kTimeFontSize = 12;
 constexpr int kBarAlpha = 170;
 
 bool nativeStreams(const QString &path)
@@ -131,21 +127,8 @@ void MoviePlayerController::buildControls()
     m_controls->setBackgroundColor(QColor(0, 0, 0, kBarAlpha));
     m_controls->addImageButton(kPlay, QRectF(0, 0, kButtonSide, kButtonSide), PlayerTransport::kPausePicture);
     m_transport->setPlayButton(m_controls, kPlay);
-    QFont bold;
-    bold.setBold(true);
-    bold.setPixelSize(kTimeFontSize);
-    for (const QString &id : {kLeftText, kRightText}) {
-        CustomizeObj *label = m_controls->addLabel(id, QRectF(0, 0, kTimeWidth, kTimeHeight), durationText(0));
-        if (auto *widget = qobject_cast<platform::Label *>(label->obj.data())) {
-            widget->setFont(bold);
-            widget->setTextColor(Qt::white);
-            widget->setTextAlignment((id == kLeftText ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        }
-    }
-    m_slider = new platform::Slider(m_controls);
-    m_slider->setMaximumValue(kSliderMax);
-    m_slider->setAccessibleName(localizedString(kSliderLabel));
-    m_controls->addOtherView(kSlider, QRectF(0, 0, kTimeWidth, kTimeHeight), m_slider);
+    m_slider = PlayerTransport::addTimeItems(m_controls, kLeftText, kRightText, kSlider, durationText(0),
+                                             QSizeF(kTimeWidth, kTimeHeight));
     connect(m_slider, &platform::Slider::touchDown, this, &MoviePlayerController::sliderDown);
     connect(m_slider, &platform::Slider::valueChanged, this, &MoviePlayerController::sliderMoved);
     connect(m_slider, &platform::Slider::touchUp, this, &MoviePlayerController::sliderUp);

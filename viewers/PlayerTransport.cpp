@@ -1,9 +1,14 @@
 #include "viewers/PlayerTransport.h"
 
 #include "platform/IdleTimer.h"
+#include "platform/Localizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
+#include "ui/CustomizeObj.h"
 #include "ui/CustomizeView.h"
 #include "viewers/ProPlayerView.h"
 
+#include <QFont>
 #include <QTimer>
 
 const QString PlayerTransport::kPausePicture = QStringLiteral("pause.png");
@@ -11,6 +16,29 @@ const QString PlayerTransport::kPlayPicture = QStringLiteral("播放.png");
 
 namespace {
 constexpr double kFromTheStart = 0.0;
+constexpr int kTimeFontSize = 12;
+const QString kSliderLabel = QStringLiteral("StandardSlider");
+}
+
+platform::Slider *PlayerTransport::addTimeItems(CustomizeView *bar, const QString &left, const QString &right,
+                                                const QString &slider, const QString &text, const QSizeF &textSize)
+{
+    QFont bold;
+    bold.setBold(true);
+    bold.setPixelSize(kTimeFontSize);
+    for (const QString &id : {left, right}) {
+        CustomizeObj *label = bar->addLabel(id, QRectF(QPointF(0, 0), textSize), text);
+        if (auto *widget = qobject_cast<platform::Label *>(label->obj.data())) {
+            widget->setFont(bold);
+            widget->setTextColor(Qt::white);
+            widget->setTextAlignment((id == left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+    }
+    auto *progress = new platform::Slider(bar);
+    progress->setMaximumValue(kSliderMax);
+    progress->setAccessibleName(localizedString(kSliderLabel));
+    bar->addOtherView(slider, QRectF(QPointF(0, 0), textSize), progress);
+    return progress;
 }
 
 PlayerTransport::PlayerTransport(ProPlayerView *engine, QObject *parent)

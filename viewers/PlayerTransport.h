@@ -9,6 +9,9 @@
 class CustomizeView;
 class ProPlayerView;
 class QTimer;
+namespace platform {
+class Slider;
+}
 
 // What both video screens share about playing: playing, paused or ended; the play button's
 // picture; the idle timer (held while playing, released on pause, end and stop); and the end of
@@ -21,7 +24,14 @@ public:
     static const QString kPlayPicture;  // shown while paused or ended
     static constexpr int kEndPollMs = 250;
 
+    static constexpr double kSliderMax = 100.0;
+
     explicit PlayerTransport(ProPlayerView *engine, QObject *parent = nullptr);
+
+    // Adds the elapsed and remaining time texts (white, bold, aligned towards the slider) and the
+    // progress slider (0 to kSliderMax) that sits between them to a screen's bar; the slider.
+    static platform::Slider *addTimeItems(CustomizeView *bar, const QString &left, const QString &right,
+                                          const QString &slider, const QString &text, const QSizeF &textSize);
 
     // The play button's container and identifier.
     void setPlayButton(CustomizeView *container, const QString &identifier);

@@ -8,7 +8,6 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
@@ -18,7 +17,6 @@
 #include "viewers/ProPlayerView.h"
 
 #include <QEvent>
-#include <QFont>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QTimer>
@@ -61,18 +59,16 @@ const QString kIndexButtonBackground = QStringLiteral("playerx黑色按钮.png")
 const QString kIndexNextPicture = QStringLiteral("快进Index.png");
 const QString kBackTitle = QStringLiteral("Back");
 const QString kAllTitle = QStringLiteral("All");
-const QString kSliderLabel = QStringLiteral("StandardSlider");
 const QString kEmptyTitle = QStringLiteral("");
 const QString kCannotPlay = QStringLiteral("This video cannot be played.");
 
 constexpr int kTabletIdiom = 1;
 constexpr double kFadeSpeed = 0.5;
 constexpr double kSlideSpeed = 0.3;
-constexpr double kSliderMax = 100.0;
+constexpr double kSliderMax = PlayerTransport::kSliderMax;
 constexpr double kVolumeStep = 10.0;
 constexpr double kMinimumLength = 1.0;
 constexpr int kIconSide = 76;
-constexpr int kTimeFontSize = 12;
 // Top bar: both texts 50 x 18 at the ends, the slider between, 100 narrower than the bar.
 constexpr double kTimeWidth = 50;
 constexpr double kTimeHeight = 18;
@@ -173,22 +169,8 @@ void ProPlayerController::buildTopBar()
 {
     toolbarTop = new CustomizeView(this);
     toolbarTop->delegate = this;
-    QFont bold;
-    bold.setBold(true);
-    bold.setPixelSize(kTimeFontSize);
-    for (const QString &id : {kLeftText, kRightText}) {
-        CustomizeObj *label = toolbarTop->addLabel(id, QRectF(0, 0, kTimeWidth, kTimeHeight), kZeroTime);
-        auto *widget = qobject_cast<platform::Label *>(label->obj.data());
-        if (widget) {
-            widget->setFont(bold);
-            widget->setTextColor(Qt::white);
-            widget->setTextAlignment((id == kLeftText ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        }
-    }
-    m_sliderCtl = new platform::Slider(toolbarTop);
-    m_sliderCtl->setMaximumValue(kSliderMax);
-    m_sliderCtl->setAccessibleName(localizedString(kSliderLabel));
-    toolbarTop->addOtherView(kSlider, QRectF(0, 0, kTimeWidth, kTimeHeight), m_sliderCtl);
+    m_sliderCtl = PlayerTransport::addTimeItems(toolbarTop, kLeftText, kRightText, kSlider, kZeroTime,
+                                                QSizeF(kTimeWidth, kTimeHeight));
     platform::Slider *slider = m_sliderCtl;
     connect(slider, &platform::Slider::touchDown, this, [this, slider] { progressSliderDown(slider); });
     connect(slider, &platform::Slider::valueChanged, this, [this, slider] { progressSliderMoved(slider); });

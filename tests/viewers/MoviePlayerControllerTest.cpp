@@ -39,8 +39,9 @@ protected:
     {
         if (player && !player->isClosed())
             player->finish();
-        if (player)
+        if (player) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !player || player->engineStopped(); }, kWaitMs));
+        }
         window.reset();
     }
     void open(const QString &clip, double start = 0)
