@@ -2,23 +2,21 @@
 
 #include "catalog/fileInfoCell.h"
 #include "platform/DurationText.h"
-#include "platform/IdleTimer.h"
 #include "platform/Localizer.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
 #include "ui/CustomizeObj.h"
 #include "ui/CustomizeView.h"
+#include "viewers/PlayerTransport.h"
 #include "viewers/ProPlayerView.h"
 
 #include <QEvent>
-#include <QFont>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QTimer>
@@ -40,8 +38,6 @@ const QString ProPlayerController::kIndex = QStringLiteral("index");
 const QString ProPlayerController::kIndexButton = QStringLiteral("index%1");
 const QString ProPlayerController::kIndexClose = QStringLiteral("indexClose");
 const QString ProPlayerController::kIndexNext = QStringLiteral("indexNext");
-const QString ProPlayerController::kPausePicture = QStringLiteral("pause.png");
-const QString ProPlayerController::kPlayPicture = QStringLiteral("播放.png");
 
 namespace {
 
@@ -63,17 +59,16 @@ const QString kIndexButtonBackground = QStringLiteral("playerx黑色按钮.png")
 const QString kIndexNextPicture = QStringLiteral("快进Index.png");
 const QString kBackTitle = QStringLiteral("Back");
 const QString kAllTitle = QStringLiteral("All");
-const QString kSliderLabel = QStringLiteral("StandardSlider");
 const QString kEmptyTitle = QStringLiteral("");
+const QString kCannotPlay = QStringLiteral("This video cannot be played.");
 
 constexpr int kTabletIdiom = 1;
 constexpr double kFadeSpeed = 0.5;
 constexpr double kSlideSpeed = 0.3;
-constexpr double kSliderMax = 100.0;
+constexpr double kSliderMax = PlayerTransport::kSliderMax;
 constexpr double kVolumeStep = 10.0;
 constexpr double kMinimumLength = 1.0;
 constexpr int kIconSide = 76;
-constexpr int kTimeFontSize = 12;
 // Top bar: both texts 50 x 18 at the ends, the slider between, 100 narrower than the bar.
 constexpr double kTimeWidth = 50;
 constexpr double kTimeHeight = 18;
@@ -137,6 +132,8 @@ void ProPlayerController::loadView()
 {
     m_engine = new ProPlayerView(this);
     setView(m_engine);
+    m_transport = new PlayerTransport(m_engine, this);
+    m_transport->setOnEnd([this] { showEnd(); });
 }
 
 void ProPlayerController::viewDidLoad()
@@ -172,22 +169,8 @@ void ProPlayerController::buildTopBar()
 {
     toolbarTop = new CustomizeView(this);
     toolbarTop->delegate = this;
-    QFont bold;
-    bold.setBold(true);
-    bold.setPixelSize(kTimeFontSize);
-    for (const QString &id : {kLeftText, kRightText}) {
-        CustomizeObj *label = toolbarTop->addLabel(id, QRectF(0, 0, kTimeWidth, kTimeHeight), kZeroTime);
-        auto *widget = qobject_cast<platform::Label *>(label->obj.data());
-        if (widget) {
-            widget->setFont(bold);
-            widget->setTextColor(Qt::white);
-            widget->setTextAlignment((id == kLeftText ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        }
-    }
-    m_sliderCtl = new platform::Slider(toolbarTop);
-    m_sliderCtl->setMaximumValue(kSliderMax);
-    m_sliderCtl->setAccessibleName(localizedString(kSliderLabel));
-    toolbarTop->addOtherView(kSlider, QRectF(0, 0, kTimeWidth, kTimeHeight), m_sliderCtl);
+    m_sliderCtl = PlayerTransport::addTimeItems(toolbarTop, kLeftText, kRightText, kSlider, kZeroTime,
+                                                QSizeF(kTimeWidth, kTimeHeight));
     platform::Slider *slider = m_sliderCtl;
     connect(slider, &platform::Slider::touchDown, this, [this, slider] { progressSliderDown(slider); });
     connect(slider, &platform::Slider::valueChanged, this, [this, slider] { progressSliderMoved(slider); });
@@ -200,7 +183,8 @@ void ProPlayerController::buildPanel()
     playCon = panel->customizeView();
     playCon->setBackgroundColor(QColor(0, 0, 0, 160));
     panel->setContent(kPanelPicture);
-    playCon->addImageButton(kPlay, QRectF(0, 0, kPanelButton, kPanelButton), kPausePicture);
+    playCon->addImageButton(kPlay, QRectF(0, 0, kPanelButton, kPanelButton), PlayerTransport::kPausePicture);
+    m_transport->setPlayButton(playCon, kPlay);
     playCon->addImageButton(kBack, QRectF(0, 0, kPanelButton, kPanelButton), kBackPicture);
     playCon->addImageButton(kNext, QRectF(0, 0, kPanelButton, kPanelButton), kNextPicture);
     m_sliderVolume = new platform::Slider(playCon);
@@ -223,6 +207,8 @@ void ProPlayerController::viewDidAppear(bool animated)
         navigationController()->navigationBar()->setBarStyle(platform::NavigationBar::BlackTranslucent);
     layoutTopBar();
     if (!m_engine->load(m_pathAndFile->fullPath, m_pathAndFile->contentPos.toDouble())) {
+        // The box stays over the list the screen returns to.
+        CVCShowMsg(QString(), localizedString(kCannotPlay));
         closePlayer();
         return;
     }
@@ -233,14 +219,14 @@ void ProPlayerController::viewDidAppear(bool animated)
     }
     m_engine->setVolume(m_sliderVolume->value() / kSliderMax);
     showBars(false);
-    IdleTimer::setDisabled(true);
+    m_transport->start();
     m_mouseTimer->start();
 }
 
 void ProPlayerController::viewWillDisappear(bool animated)
 {
     CustomizeViewController::viewWillDisappear(animated);
-    IdleTimer::setDisabled(false);
+    m_transport->stop();
 }
 
 // --- bars ---
@@ -359,8 +345,14 @@ void ProPlayerController::showTimes(double t)
 
 void ProPlayerController::CustomizeViewOnCommand(CustomizeView *, const QString &command, const QString &obj)
 {
-    if (command == ProPlayerView::kUpdateTime)
+    if (command == ProPlayerView::kUpdateTime && !m_transport->hasEnded())
         showTimes(obj.toDouble());
+}
+
+void ProPlayerController::showEnd()
+{
+    showTimes(m_engine->getTimeCount());
+    savePosition();
 }
 
 void ProPlayerController::progressSliderDown(QObject *sender)
@@ -393,7 +385,13 @@ void ProPlayerController::progressSliderUp(QObject *sender)
         return;
     const double target = m_engine->getTimeCount() * m_sliderCtl->value() / kSliderMax;
     systemLog(kJumpLog.arg(target, 0, 'f', 6));
-    m_engine->gotoTime(target);
+    jump(target);
+}
+
+void ProPlayerController::jump(double time)
+{
+    m_engine->gotoTime(time);
+    m_transport->jumped();
 }
 
 // --- play, pause, position ---
@@ -402,8 +400,7 @@ void ProPlayerController::play()
 {
     if (m_closed || !m_loaded)
         return;
-    m_engine->play();
-    playCon->setContentByIdentifier(kPlay, kPausePicture);
+    m_transport->play();
 }
 
 void ProPlayerController::pause()
@@ -411,26 +408,21 @@ void ProPlayerController::pause()
     if (m_closed || !m_loaded)
         return;
     savePosition();
-    m_engine->pause();
-    playCon->setContentByIdentifier(kPlay, kPlayPicture);
+    m_transport->pause();
 }
 
 void ProPlayerController::pressPlay()
 {
     if (m_closed || !m_loaded)
         return;
-    if (m_engine->playAndPause()) {
-        playCon->setContentByIdentifier(kPlay, kPausePicture);
-    } else {
+    if (!m_transport->togglePlay())
         savePosition();
-        playCon->setContentByIdentifier(kPlay, kPlayPicture);
-    }
 }
 
 void ProPlayerController::skip(double seconds)
 {
     if (!m_closed && m_loaded)
-        m_engine->gotoTime(m_engine->getCurTime() + seconds);
+        jump(m_engine->getCurTime() + seconds);
 }
 
 void ProPlayerController::changeVolume(double step)
@@ -458,6 +450,7 @@ void ProPlayerController::closePlayer()
     if (m_closed)
         return;
     m_closed = true;
+    m_transport->stop();
     m_mouseTimer->stop();
     m_engine->unsetCursor();
     leaveFullScreen();
@@ -501,7 +494,7 @@ void ProPlayerController::CustomizeViewOnButton(CustomizeView *, CustomizeObj *o
             fillIndex(false);
     } else if (id.startsWith(kIndex)) {
         const int i = id.mid(kIndex.size()).toInt();
-        m_engine->gotoTime(indexAddr + m_engine->getTimeCount() / kIndexCount * i);
+        jump(indexAddr + m_engine->getTimeCount() / kIndexCount * i);
         closeIndex();
     }
 }

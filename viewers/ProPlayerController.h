@@ -10,6 +10,7 @@
 #include <thread>
 
 class fileInfoCell;
+class PlayerTransport;
 class ProPlayerView;
 class QTimer;
 namespace platform {
@@ -44,9 +45,6 @@ public:
     static const QString kIndexButton; // "index%1"
     static const QString kIndexClose;
     static const QString kIndexNext;
-    // Pictures.
-    static const QString kPausePicture;
-    static const QString kPlayPicture;
     static constexpr int kIndexCount = 9;
     static constexpr double kIndexMinimumLength = 200.0;
     static constexpr double kSkipSeconds = 10.0;
@@ -68,6 +66,7 @@ public:
 
     void setM_pathAndFile(const std::shared_ptr<fileInfoCell> &item) { m_pathAndFile = item; }
     ProPlayerView *engine() const;
+    PlayerTransport *transport() const { return m_transport; }
     // Called by the application on background and foreground; a closed screen ignores both.
     void play() override;
     void pause() override;
@@ -108,6 +107,8 @@ private:
     void pressPlay();
     void skip(double seconds);
     void showTimes(double time);
+    void showEnd();
+    void jump(double time);
     void openIndex();
     void fillIndex(bool create);
     void closeIndex();
@@ -116,6 +117,7 @@ private:
     QRectF indexButtonRect(const QString &identifier, const QRectF &mainRect) const;
 
     ProPlayerView *m_engine = nullptr;
+    PlayerTransport *m_transport = nullptr;
     bool m_loaded = false;
     bool m_closed = false;
     std::atomic<bool> m_engineStopped{false};

@@ -176,6 +176,9 @@ bool ProPlayerView::load(const QString &path, double start)
     m_inputEnded = false;
     m_videoDrained = false;
     m_framesDecoded = m_framesShown = 0;
+    m_shownTime = m_shownDrift = 0;
+    m_landingPending = false;
+    m_timeFresh = false;
 
     if (!openStreams(path)) {
         std::lock_guard guard(m_pictureLock);
@@ -245,6 +248,10 @@ bool ProPlayerView::openStreams(const QString &path)
         if (!dec->videoCodec || avcodec_parameters_to_context(dec->videoCodec.get(), st->codecpar) < 0)
             return false;
         dec->videoCodec->pkt_timebase = st->time_base;
+        // Large pictures decode on every core; the frame threads' delay is covered by the late
+        // rule, which judges only by pictures that came out.
+        dec->videoCodec->thread_count = 0;
+        dec->videoCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         if (avcodec_open2(dec->videoCodec.get(), codec, nullptr) < 0)
             return false;
         dec->videoTimeBase = st->time_base;
@@ -360,7 +367,11 @@ void ProPlayerView::gotoTime(double time)
         m_seekPending = true;
     }
     pause_start = false;
-    pause_t = false;
+    {
+        std::lock_guard wake(m_wakeLock);
+        pause_t = false;
+    }
+    m_wake.notify_all();
 }
 
 void ProPlayerView::pause() { pause_start = true; }
@@ -405,7 +416,9 @@ void ProPlayerView::decode()
         if (performPause())
             continue;
         if (pause_t) {
-            sleepFor(kPausedSleep);
+            // A resume or a jump wakes it at once rather than at the end of the step.
+            std::unique_lock lock(m_wakeLock);
+            m_wake.wait_for(lock, kPausedSleep, [this] { return !pause_t || dQuit; });
             continue;
         }
         if (m_seekPending) {
@@ -423,6 +436,7 @@ void ProPlayerView::decode()
             continue;
         }
         AvPacketUnref unref(packet);
+        noteLanding(packet);
         if (packet->stream_index == videoStream && packet->size > 0)
             m_dec->queue.append(packet);
         else if (packet->stream_index == audioStream)
@@ -467,8 +481,15 @@ void ProPlayerView::performSeek()
     int64_t ts = target;
     if (stream >= 0)
         ts = av_rescale_q(target, AVRational{1, int(kMicro)}, input->streams[stream]->time_base);
-    if (av_seek_frame(input, stream, ts, m_seekFlags) < 0) {
+    // The nearest key frame at or before the target, however far: landing after it could pass
+    // the end, or a whole stretch of the file. The jump's own direction only when there is none.
+    int result = av_seek_frame(input, stream, ts, kSeekBackward);
+    if (result < 0 && m_seekFlags != kSeekBackward)
+        result = av_seek_frame(input, stream, ts, m_seekFlags);
+    if (result < 0) {
         std::fprintf(stderr, kSeekError, input->url);
+        // Nothing moved: the sound from where the demuxer stands plays, it is not the jump's.
+        lastJumpTime = kNoJump;
     } else {
         videoTime = double(target / static_cast<long long>(kMicro));
         stopClock();
@@ -479,6 +500,7 @@ void ProPlayerView::performSeek()
         }
         replaceSource();
         lastJumpTime = double(target) / kMicro;
+        m_landingPending = true;
         m_inputEnded = false;
         m_videoDrained = false;
     }
@@ -496,6 +518,19 @@ bool ProPlayerView::waitForRoom()
         anchorClock(double(pts) * av_q2d(m_dec->videoTimeBase));
     sleepFor(kRoomPoll);
     return true;
+}
+
+void ProPlayerView::noteLanding(const AVPacket *packet)
+{
+    const int stream = videoStream >= 0 ? videoStream.load() : audioStream.load();
+    if (!m_landingPending || packet->stream_index != stream || packet->pts == AV_NOPTS_VALUE)
+        return;
+    m_landingPending = false;
+    // The sound filter keeps what lies near where the demuxer landed (a key frame before the
+    // target, maybe far before it), not near the target.
+    std::lock_guard guard(m_stateLock);
+    if (!m_seekPending && lastJumpTime > kNoJump)
+        lastJumpTime = double(packet->pts) * av_q2d(m_dec->input->streams[stream]->time_base);
 }
 
 bool ProPlayerView::passesJumpFilter(const AVPacket *packet)
@@ -629,23 +664,39 @@ void ProPlayerView::videoPlay()
             avcodec_flush_buffers(m_dec->videoCodec.get());
             m_videoDrained = false;
             videoTime = double(m_seekTarget / static_cast<long long>(kMicro));
+            m_timeFresh = false;
+            jumpFrame = 0;
             continue;
         }
         AVPacket *packet = entry.packet.get();
-        if (getCurTime() - videoTime > kLateSkipSeconds)
-            jumpFrame = 1;
-        if (packet->flags & AV_PKT_FLAG_KEY)
-            jumpFrame = 0;
-        if (jumpFrame > 0) {
-            ++jumpFrame;
-            continue;
-        }
-        showDecodedFrames(packet);
+        if (!skipsLatePacket(packet))
+            showDecodedFrames(packet);
     }
     if (m_dec && m_dec->videoCodec)
         avcodec_flush_buffers(m_dec->videoCodec.get());
     vRun = false;
     systemLog(QString::fromUtf8(kVideoExit));
+}
+
+bool ProPlayerView::skipsLatePacket(const AVPacket *packet)
+{
+    // Lateness is judged only by a picture decoded from the last flush or skip on: after a
+    // flush videoTime is the jump's target, and a decoder with delayed pictures gives the key
+    // frame's picture only a few packets later, after the old pictures it still holds. Judged by
+    // such a time, the packets after each key frame were dropped again and the picture stood
+    // still for good while the sound played on.
+    if (m_timeFresh && getCurTime() - videoTime > kLateSkipSeconds)
+        jumpFrame = 1;
+    if ((packet->flags & AV_PKT_FLAG_KEY) && jumpFrame > 0) {
+        // What the decoder still holds is older than the key frame, so later still.
+        avcodec_flush_buffers(m_dec->videoCodec.get());
+        m_timeFresh = false;
+        jumpFrame = 0;
+    }
+    if (jumpFrame == 0)
+        return false;
+    ++jumpFrame;
+    return true;
 }
 
 void ProPlayerView::showDecodedFrames(AVPacket *packet)
@@ -668,6 +719,7 @@ void ProPlayerView::showDecodedFrames(AVPacket *packet)
             continue;
         }
         videoTime = double(pts) * av_q2d(m_dec->videoTimeBase);
+        m_timeFresh = true;
         const SyncStep step = syncDecision(videoTime, getCurTime(), jumpDrawOn, jumpDraw);
         sleepSeconds(step.sleep);
         if (step.draw)
@@ -704,36 +756,52 @@ void ProPlayerView::drawAndWait()
 
 QImage ProPlayerView::currentImage()
 {
+    QImage image;
+    return convertFrame(image) ? image : QImage();
+}
+
+bool ProPlayerView::convertFrame(QImage &picture, double *time)
+{
     std::lock_guard guard(m_pictureLock);
     if (!m_dec || !m_dec->frame)
-        return {};
+        return false;
     const AVFrame *frame = m_dec->frame.get();
     if (!frame->data[0] || frame->width <= 0 || frame->height <= 0 || outputWidth <= 0 || outputHeight <= 0)
-        return {};
+        return false;
     m_dec->scaler.reset(sws_getCachedContext(m_dec->scaler.release(), frame->width, frame->height,
                                              AVPixelFormat(frame->format), outputWidth, outputHeight,
                                              AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     if (!m_dec->scaler)
-        return {};
-    QImage image(outputWidth, outputHeight, QImage::Format_RGB888);
-    if (image.isNull())
-        return {};
-    uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        return false;
+    if (picture.size() != QSize(outputWidth, outputHeight) || picture.format() != QImage::Format_RGB888)
+        picture = QImage(outputWidth, outputHeight, QImage::Format_RGB888);
+    if (picture.isNull())
+        return false;
+    uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
     sws_scale(m_dec->scaler.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    return image;
+    if (time && frame->best_effort_timestamp != AV_NOPTS_VALUE)
+        *time = double(frame->best_effort_timestamp) * av_q2d(m_dec->videoTimeBase);
+    return true;
 }
 
 void ProPlayerView::redrawScreen()
 {
     if (vQuit)
         return;
-    const QImage image = currentImage();
-    if (!image.isNull()) {
-        v->setImage(image);
-        ++m_framesShown;
-    }
+    // The view lets the last frame go, so the scaler writes into the same buffer again rather
+    // than into a copy of it: no allocation and no copy per frame.
+    v->setImage(QImage());
     const double t = videoTime;
+    // The picture's own time: a jump sets videoTime to its target while a picture from before
+    // it may still be on its way to the screen.
+    double shown = t;
+    if (convertFrame(m_picture, &shown)) {
+        v->setImage(m_picture);
+        ++m_framesShown;
+        m_shownTime = shown;
+        m_shownDrift = shown - getCurTime();
+    }
     if (t - lastUpdateTime > kUpdateEverySeconds || lastUpdateTime > t) {
         updateTime(QString::asprintf(kTimeFormat, t));
         lastUpdateTime = t;
@@ -805,7 +873,11 @@ void ProPlayerView::close()
         sleepFor(kQuitPoll);
     }
     m_videoThread.join();
-    dQuit = true;
+    {
+        std::lock_guard wake(m_wakeLock);
+        dQuit = true;
+    }
+    m_wake.notify_all();
     while (dRun) {
         systemLog(QString::fromUtf8(kWaitDecoder));
         sleepFor(kQuitPoll);

@@ -100,6 +100,9 @@ public:
     bool isSeekPending() const { return m_seekPending.load(); }
     long framesDecoded() const { return m_framesDecoded.load(); }
     long framesShown() const { return m_framesShown.load(); }
+    // The media time of the frame drawn last, and how far it stood from the clock when drawn.
+    double shownTime() const { return m_shownTime.load(); }
+    double shownDrift() const { return m_shownDrift.load(); }
 
     // The rules, as pure functions.
     static SyncStep syncDecision(double videoTime, double clock, int &jumpDrawOn, int &jumpDraw);
@@ -124,15 +127,20 @@ private:
     bool waitForRoom();
     void decodeAudio(AVPacket *packet, std::vector<uint8_t> &buffer);
     bool passesJumpFilter(const AVPacket *packet);
+    void noteLanding(const AVPacket *packet);
     void queueSound(const uint8_t *samples, int bytes, bool timed, double time);
     void replaceSource();
     // Video thread steps.
+    bool skipsLatePacket(const AVPacket *packet);
     void showDecodedFrames(AVPacket *packet);
     void drawAndWait();
     // The clock.
     void anchorClock(double mediaTime);
     void stopClock();
     bool clockRuns() const;
+    // Scales the shown frame into the picture, and gives its media time when it has one; false
+    // when there is no frame yet.
+    bool convertFrame(QImage &picture, double *time = nullptr);
 
     std::shared_ptr<OpenAlDevice> mDevice; // the process's output, while this engine lives
     std::unique_ptr<Decoding> m_dec; // everything FFmpeg; only between load and close
@@ -154,7 +162,17 @@ private:
     std::atomic<bool> m_videoDrained{false}; // the decoder gave out the pictures it held at the end
     std::atomic<long> m_framesDecoded{0};
     std::atomic<long> m_framesShown{0};
+    std::atomic<double> m_shownTime{0};
+    std::atomic<double> m_shownDrift{0};
+    // Decoder thread only: a seek succeeded and no packet of its stream has been read since.
+    bool m_landingPending = false;
+    // Video thread only: videoTime is the time of a picture decoded since the last key packet
+    // was let through, so it can tell whether the video is late.
+    bool m_timeFresh = false;
+    QImage m_picture; // main thread only: the drawn frame's buffer, reused from frame to frame
 
+    std::mutex m_wakeLock; // the paused decoder waits on m_wake until a resume or jump
+    std::condition_variable m_wake;
     std::mutex m_drawLock;
     std::condition_variable m_drawDone;
     bool m_drawPending = false;

@@ -19,6 +19,17 @@ public:
     QString truncated() const { return path("truncated.mkv"); } // the first half of av.mkv
     QString indexClip() const { return path("index.mkv"); }   // 210 s, tiny, for the index
     static constexpr int kIndexClipSeconds = 210;
+    // 20 s, 320 x 240, H.264 with the encoder's own key frame spacing (0 s and 10 s) and
+    // delayed pictures: Vorbis sound in the first, AAC in the second.
+    QString longGopMkv() const { return path("gop.mkv"); }
+    QString longGopMp4() const { return path("gop.mp4"); }
+    static constexpr int kLongGopSeconds = 20;
+    // 200 s at 2 pictures a second, a key frame every 75 s (0, 75, 150).
+    QString sparseKeys() const { return path("sparse.mkv"); }
+    static constexpr double kSparseKeySeconds = 75;
+    // Flash video whose times begin at 40 s: a jump to its first seconds cannot be made.
+    QString lateStart() const { return path("late.flv"); }
+    static constexpr double kLateStartSeconds = 40;
     QString path(const QString &name) const { return m_dir.path() + '/' + name; }
     bool ok() const { return m_ok; }
 

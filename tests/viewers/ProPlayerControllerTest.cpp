@@ -9,7 +9,9 @@
 #include "platform/ui/Window.h"
 #include "ui/CustomizeObj.h"
 #include "ui/CustomizeView.h"
+#include "platform/ui/MessageBox.h"
 #include "viewers/MediaClips.h"
+#include "viewers/PlayerTransport.h"
 #include "viewers/ProPlayerView.h"
 
 #include <QFile>
@@ -189,4 +191,68 @@ TEST_F(ProPlayerControllerTest, PointerHidesWhenStill)
     QTest::mouseMove(player->engine(), QPoint(50, 50));
     EXPECT_NE(player->engine()->cursor().shape(), Qt::BlankCursor);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->engine()->cursor().shape() == Qt::BlankCursor; }, kWaitMs));
+}
+
+TEST_F(ProPlayerControllerTest, PauseAndResumeByKeysMoveTheTimeOn)
+{
+    open(MediaClips::get().longGopMkv());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(ProPlayerController::kLeftText) == "0:02"; }, kWaitMs));
+    key(Qt::Key_Space);
+    EXPECT_FALSE(player->transport()->isPlaying());
+    EXPECT_FALSE(IdleTimer::isDisabled());
+    QTest::qWait(1000);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(player->transport()->isPlaying());
+    EXPECT_TRUE(IdleTimer::isDisabled());
+    const long shown = player->engine()->framesShown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(ProPlayerController::kLeftText) == "0:04"; }, kWaitMs))
+        << text(ProPlayerController::kLeftText).toStdString();
+    EXPECT_GT(player->engine()->framesShown(), shown + 25);
+    key(Qt::Key_Right); // from about 4 s to 14 s, which lands on the key frame at 10 s
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(ProPlayerController::kLeftText) == "0:12"; }, kWaitMs))
+        << text(ProPlayerController::kLeftText).toStdString();
+}
+
+TEST_F(ProPlayerControllerTest, EndShowsPlayAndTheFullTimeAndPlayStartsAgain)
+{
+    const struct { QString clip; bool jumpNearEnd; } cases[] = {
+        {MediaClips::get().truncated(), false}, {MediaClips::get().mkv(), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clip.toStdString());
+        open(c.clip);
+        if (c.jumpNearEnd)
+            player->engine()->gotoTime(MediaClips::kClipSeconds - 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player->transport()->hasEnded(); }, 30000));
+        EXPECT_EQ(text(ProPlayerController::kLeftText), "0:12");
+        EXPECT_EQ(text(ProPlayerController::kRightText), "-0:00");
+        EXPECT_FLOAT_EQ(player->m_sliderCtl->value(), 100);
+        EXPECT_FALSE(player->transport()->isPlaying()); // the play picture
+        EXPECT_FALSE(IdleTimer::isDisabled());
+        QTest::qWait(500);
+        EXPECT_EQ(text(ProPlayerController::kLeftText), "0:12"); // it stays there
+        // Still answering: play starts from the beginning.
+        const long shown = player->engine()->framesShown();
+        key(Qt::Key_Space);
+        EXPECT_TRUE(player->transport()->isPlaying());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player->engine()->framesShown() > shown + 10; }, kWaitMs));
+        EXPECT_LT(player->engine()->shownTime(), 3.0);
+        player->CVCuser_onButton(ProPlayerController::kDone);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player->engineStopped(); }, kWaitMs));
+    }
+}
+
+TEST_F(ProPlayerControllerTest, NotAVideoSaysSoAndCloses)
+{
+    const QString fake = home.documents() + "/notes.mp4";
+    QFile file(fake);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("these are notes, not a movie");
+    file.close();
+    open(fake, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->isClosed() && !player->isVisible(); }, kWaitMs));
+    const QList<Overlay *> overlays = Overlay::overlaysOf(window.get());
+    ASSERT_EQ(overlays.size(), 1);
+    auto *box = qobject_cast<MessageBox *>(overlays.first());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), "This video cannot be played.");
 }
