@@ -37,7 +37,7 @@ const QString kNoUrl = QStringLiteral("URL can not be empty.");
 const QString kHttp = QStringLiteral("http://");
 const QString kHttps = QStringLiteral("https://");
 const QString kSlash = QStringLiteral("/");
-const QString kFolderUsed = QStringLiteral("Folder on the server: %1");
+const QString kFolderUsed = QStringLiteral("Folder on the server:");
 constexpr int kFooterHeight = 70;
 constexpr int kNoteMargin = 20;
 constexpr int kNoteFontSize = 13;
@@ -165,7 +165,8 @@ void fileServerLogin::showFolderNote()
     if (!m_folderNote)
         return;
     const QString folder = folderUrl(getValueByIdentifier(kUrl), getValueByIdentifier(kUsername).trimmed());
-    m_folderNote->setText(folder.isEmpty() ? QString() : localizedString(kFolderUsed).arg(folder));
+    // The address on a line of its own: it breaks only where it must.
+    m_folderNote->setText(folder.isEmpty() ? QString() : localizedString(kFolderUsed) + QLatin1Char('\n') + folder);
     if (auto *footer = static_cast<LoginFooter *>(m_footer.data())) {
         footer->fit();
         setButtonView(footer);

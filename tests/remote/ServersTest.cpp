@@ -258,7 +258,7 @@ TEST_F(ServersTab, TheFormShowsTheFolderTheLoginWillRead)
     EXPECT_TRUE(note->text().isEmpty());
     login->setValueByIdentifier(fileServerLogin::kUrl, QStringLiteral("files.example.org/webdav"));
     login->setValueByIdentifier(fileServerLogin::kUsername, kUser);
-    EXPECT_EQ(note->text(), QStringLiteral("Folder on the server: https://files.example.org/webdav/Alice/"));
+    EXPECT_EQ(note->text(), QStringLiteral("Folder on the server:\nhttps://files.example.org/webdav/Alice/"));
     EXPECT_TRUE(note->isVisible());
     EXPECT_GE(note->height(), note->heightForWidth(note->width()));
 }
