@@ -4,6 +4,7 @@
 // on loopback, 1 GiB each way beside curl's GET and PUT in the same run (goal: at most 1.2),
 // and the peak memory meanwhile (goal: under 150 MiB). Ratios are medians over rounds
 // (MARLOW_BENCH_ROUNDS, 3 by default); MARLOW_BENCH_MIB makes the file smaller for a look.
+#include "BenchMeasures.h"
 #include "browser/StorageList.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
@@ -30,52 +31,9 @@
 namespace {
 const QString kUser = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench pass");
-const qint64 kBigFile = qEnvironmentVariableIntValue("MARLOW_BENCH_MIB") > 0
-                            ? qint64(qEnvironmentVariableIntValue("MARLOW_BENCH_MIB")) << 20
-                            : qint64(1) << 30;
-const int kRounds = qEnvironmentVariableIntValue("MARLOW_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("MARLOW_BENCH_ROUNDS") : 3;
+const qint64 kBigFile = bench::bigFileBytes();
+const int kRounds = bench::rounds();
 const QString kName = QStringLiteral("big.bin");
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double peakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-void flushDisk()
-{
-    QProcess::execute(QStringLiteral("sync"), {});
-}
-
-double shell(const QString &command)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QProcess process;
-    process.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
-    process.waitForFinished(-1);
-    if (process.exitCode() != 0)
-        std::printf("  peer failed: %s\n", process.readAllStandardError().constData());
-    return clock.nsecsElapsed() / 1e9;
-}
 
 // Runs the application's event loop until the list is idle again (its run ended and the
 // listing after it came back), as a user would wait for it.
@@ -115,6 +73,8 @@ fileListBase::Item listed(fileListBase &list, const QString &name)
     return nullptr;
 }
 } // namespace
+
+using namespace bench;
 
 int main(int argc, char **argv)
 {
@@ -216,10 +176,10 @@ int main(int argc, char **argv)
     const double peak = peakMiB();
     QFile::remove(upFile);
     QFile::remove(onServer);
-    std::printf("window queue, download %lld MiB against curl GET: ratio median %.2f (goal <= 1.2)%s\n",
-                kBigFile >> 20, median(down), intact ? "" : " NOT INTACT");
-    std::printf("window queue, upload %lld MiB against curl PUT: ratio median %.2f (goal <= 1.2)\n", kBigFile >> 20,
-                median(up));
+    std::printf("window queue, download %lld MiB against curl GET: ratio median %.2f (%s) (goal <= 1.2)%s\n",
+                kBigFile >> 20, median(down), qPrintable(spread(down)), intact ? "" : " NOT INTACT");
+    std::printf("window queue, upload %lld MiB against curl PUT: ratio median %.2f (%s) (goal <= 1.2)\n",
+                kBigFile >> 20, median(up), qPrintable(spread(up)));
     std::printf("peak memory: %.0f MiB (%.0f MiB before the transfers; goal < 150 MiB)\n", peak, baseline);
     window.reset();
     fileInfo::setInstance(nullptr);
