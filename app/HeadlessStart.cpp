@@ -102,7 +102,7 @@ void HeadlessStart::onDownloadUpdate(double /*ratio*/)
 {
 }
 
-void HeadlessStart::onUploadUpdate(int /*bytes*/)
+void HeadlessStart::onUploadUpdate(qint64 /*bytes*/)
 {
 }
 

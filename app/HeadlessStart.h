@@ -30,7 +30,7 @@ public:
     void onDownloadStart(const QString &name) override;
     void onUploadStart(const QString &name) override;
     void onDownloadUpdate(double ratio) override;
-    void onUploadUpdate(int bytes) override;
+    void onUploadUpdate(qint64 bytes) override;
     void onDownloadDone() override;
     void onUploadDone() override;
 

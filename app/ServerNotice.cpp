@@ -13,7 +13,7 @@ ServerNotice ServerNotice::fromMsg(const MsgClass &msg)
         if (record) {
             notice.name = record->name ? QString::fromUtf8(record->name) : QString();
             notice.ratio = record->sendTotal ? double(record->sent) / double(record->sendTotal) : 0.0;
-            notice.bytes = int(record->received);
+            notice.bytes = qint64(record->received);
             notice.transfer = record->transfer;
         }
     } else if (msg.msg == kMsgFileDeleted && msg.buffer) {

@@ -13,7 +13,7 @@ struct ServerNotice
     QString name;           // the snapshot's file name (2, 5), the deleted name (12)
     QString address;        // the address line (14)
     double ratio = 0;       // bytes sent / bytes to send (3)
-    int bytes = 0;          // bytes received so far (6)
+    qint64 bytes = 0;       // bytes received so far (6); past 2 GiB too
     long long transfer = 0; // which transfer (2 to 7 with a snapshot); transfers overlap
 
     static ServerNotice fromMsg(const MsgClass &msg);

@@ -387,13 +387,13 @@ QString StartController::downloadText(double ratio)
     return QString::asprintf("%.2f%%", ratio * 100);
 }
 
-QString StartController::uploadText(int bytes)
+QString StartController::uploadText(qint64 bytes)
 {
     if (bytes > kMegabyte)
-        return QString::asprintf("%.2f MB", bytes / kMegabyte);
+        return QString::asprintf("%.2f MB", double(bytes) / kMegabyte);
     if (bytes <= kKilobyte)
         return QString::asprintf("%.0f ", double(bytes)) + localizedString(kBytes);
-    return QString::asprintf("%.2f KB", bytes / kKilobyte);
+    return QString::asprintf("%.2f KB", double(bytes) / kKilobyte);
 }
 
 void StartController::onDownloadUpdate(double ratio)
@@ -403,7 +403,7 @@ void StartController::onDownloadUpdate(double ratio)
     emit transferChanged();
 }
 
-void StartController::onUploadUpdate(int bytes)
+void StartController::onUploadUpdate(qint64 bytes)
 {
     if (m_wifiStatus)
         m_wifiStatus->setContentByIdentifier(kSpeedValue, uploadText(bytes));

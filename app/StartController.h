@@ -54,7 +54,7 @@ public:
     void onDownloadStart(const QString &name) override;
     void onUploadStart(const QString &name) override;
     void onDownloadUpdate(double ratio) override;
-    void onUploadUpdate(int bytes) override;
+    void onUploadUpdate(qint64 bytes) override;
     void onDownloadDone() override;
     void onUploadDone() override;
     void setStartList(int value) override { start_list = value; }
@@ -70,7 +70,7 @@ public:
 
     // The transfer texts of the status view.
     static QString downloadText(double ratio);
-    static QString uploadText(int bytes);
+    static QString uploadText(qint64 bytes);
 
     platform::Label *titleLabel() const { return m_titleLabel; }
     platform::ImageView *codeView() const;

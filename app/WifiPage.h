@@ -14,7 +14,7 @@ public:
     virtual void onDownloadStart(const QString &name) = 0;
     virtual void onUploadStart(const QString &name) = 0;
     virtual void onDownloadUpdate(double ratio) = 0;
-    virtual void onUploadUpdate(int bytes) = 0;
+    virtual void onUploadUpdate(qint64 bytes) = 0;
     virtual void onDownloadDone() = 0;
     virtual void onUploadDone() = 0;
     // Another tab was selected: the recent list is rebuilt when the page shows again.

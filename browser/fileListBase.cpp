@@ -215,6 +215,7 @@ void fileListBase::listStart()
     }
     list_t = 1;
     list_t1 = 0;
+    listFailure.clear();
     m_fileList.clear();
     m_title.clear();
     m_shownList.clear();
@@ -279,15 +280,16 @@ void fileListBase::listOk(int)
 
 void fileListBase::listError()
 {
-    m_shownList.clear();
-    m_shownTitle.clear();
+    // A folder that could not be listed still offers its way back up.
+    m_shownList = m_fileList;
+    m_shownTitle = m_title;
     fileCount = 0;
     redraw();
     UIUnlock();
     for (fileListBaseDelegate *listener : delegates)
         listener->fileServerWorkOk(this);
     list_t = 0;
-    CVCShowMsg(QString(), localizedString(kUnableToConnect));
+    CVCShowMsg(QString(), listFailure.isEmpty() ? localizedString(kUnableToConnect) : listFailure);
     emit listFinished();
 }
 

@@ -114,7 +114,11 @@ public:
     // The listing hook, on the list thread; nonzero on success. The base empties the groups.
     virtual int user_list();
     void listOk(int result);
+    // Shows what the failed listing left (a ".." row below the top) and why it failed.
     void listError();
+    // Why the running listing failed, set by a list that knows (main thread); empty: the
+    // message is "Unable to connect.". Cleared when a listing starts.
+    QString listFailure;
     QString getCurPath() const;
     virtual void user_openFolder(const Item &item);
     virtual void user_parentFolder(const Item &item);

@@ -407,15 +407,17 @@ void fileInfo::clearToDoNotList()
 QString fileInfo::passwordColumn(const serverInfoCell &record) const
 {
     const QString enciphered = m_cipher.encrypt(record.password);
+    // The blob also carries a user name typed otherwise than the key (its case).
     const bool blob = !record.authorizationCode.isEmpty() || !record.accessToken.isEmpty()
-                      || !record.refreshToken.isEmpty() || record.sizeCount > 0;
+                      || !record.refreshToken.isEmpty() || record.sizeCount > 0
+                      || record.nameToSend() != record.username;
     if (!blob)
         return enciphered;
     QString out;
     auto field = [&out](const char *start, const QString &value, const char *end) {
         out += QLatin1String(start) + value + QLatin1String(end);
     };
-    field(kUserStart, record.username, kUserEnd);
+    field(kUserStart, record.nameToSend(), kUserEnd);
     field(kPasswordStart, enciphered, kPasswordEnd);
     if (!record.authorizationCode.isEmpty())
         field(kCodeStart, record.authorizationCode, kCodeEnd);
@@ -430,10 +432,20 @@ QString fileInfo::passwordColumn(const serverInfoCell &record) const
     return out;
 }
 
+// An account is its kind, user name and server URL: the same name on two servers is two
+// accounts. Rows written before the URL was part of the key may hold NULL there.
+#define ACCOUNT_KEY " server=? AND username=? AND IFNULL(path,'')=?"
+
+void fileInfo::bindAccountKey(SqliteStatement &stmt, int first, const serverInfoCell &record)
+{
+    stmt.bind(first, record.server).bind(first + 1, record.username);
+    stmt.bind(first + 2, record.path.isNull() ? QStringLiteral("") : record.path);
+}
+
 int fileInfo::testServer(const serverInfoCell &record)
 {
-    SqliteStatement stmt(database.get(), "SELECT server FROM server WHERE server=? AND username=?");
-    stmt.bind(1, record.server).bind(2, record.username);
+    SqliteStatement stmt(database.get(), "SELECT server FROM server WHERE" ACCOUNT_KEY);
+    bindAccountKey(stmt, 1, record);
     return stmt.next() ? 1 : 0;
 }
 
@@ -461,31 +473,33 @@ void fileInfo::serverUpdate(const serverInfoCell &record)
 {
     SqliteStatement stmt(database.get(),
         "UPDATE server SET path=?,server=?,username=?,password=?,autosync=?,type=?"
-        " WHERE server=? AND username=?");
+        " WHERE" ACCOUNT_KEY);
     stmt.bind(1, record.path).bind(2, record.server).bind(3, record.username);
     stmt.bind(4, passwordColumn(record)).bind(5, record.autosync).bind(6, record.type);
-    stmt.bind(7, record.server).bind(8, record.username);
+    bindAccountKey(stmt, 7, record);
     CATALOG_WRITE(stmt);
 }
 
 void fileInfo::serverRemove(const serverInfoCell &record)
 {
-    SqliteStatement stmt(database.get(), "DELETE FROM server WHERE (server=? AND username=?)");
-    stmt.bind(1, record.server).bind(2, record.username);
+    SqliteStatement stmt(database.get(), "DELETE FROM server WHERE" ACCOUNT_KEY);
+    bindAccountKey(stmt, 1, record);
     CATALOG_WRITE(stmt);
 }
 
 void fileInfo::serverUsed(const serverInfoCell &record)
 {
-    SqliteStatement stmt(database.get(), "UPDATE server SET lastuse=? WHERE server=? AND username=?");
-    stmt.bind(1, now()).bind(2, record.server).bind(3, record.username);
+    SqliteStatement stmt(database.get(), "UPDATE server SET lastuse=? WHERE" ACCOUNT_KEY);
+    stmt.bind(1, now());
+    bindAccountKey(stmt, 2, record);
     CATALOG_WRITE(stmt);
 }
 
 void fileInfo::serverSynced(const serverInfoCell &record)
 {
-    SqliteStatement stmt(database.get(), "UPDATE server SET lastsync=? WHERE server=? AND username=?");
-    stmt.bind(1, now()).bind(2, record.server).bind(3, record.username);
+    SqliteStatement stmt(database.get(), "UPDATE server SET lastsync=? WHERE" ACCOUNT_KEY);
+    stmt.bind(1, now());
+    bindAccountKey(stmt, 2, record);
     CATALOG_WRITE(stmt);
 }
 
@@ -506,7 +520,12 @@ void fileInfo::serverList(QList<std::shared_ptr<serverInfoCell>> &list)
         record->username = stmt.text(2);
         const QString column = stmt.text(3);
         if (column.startsWith(QLatin1String(kUserStart))) {
-            record->username = cutString(column, kUserStart, kUserEnd);
+            // The blob's name is the one to send; the column keeps the key it was stored under.
+            record->loginName = cutString(column, kUserStart, kUserEnd);
+            if (record->username.isEmpty())
+                record->username = record->loginName;
+            if (record->loginName == record->username)
+                record->loginName.clear();
             record->password = m_cipher.decrypt(cutString(column, kPasswordStart, kPasswordEnd));
             record->authorizationCode = cutString(column, kCodeStart, kCodeEnd);
             record->accessToken = QStringLiteral(""); // renewed from the refresh token

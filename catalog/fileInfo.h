@@ -15,6 +15,7 @@
 
 class fileInfoCell;
 class serverInfoCell;
+class SqliteStatement;
 
 // The catalog: records of local files and folders (datas), remote accounts (server) and
 // settings (config). Its methods are the only SQL in Marlow. No method reports failure: each
@@ -92,6 +93,7 @@ private:
     bool exec(const char *sql);
     void bindRecord(SqliteStatement &stmt, const fileInfoCell &item);
     QString passwordColumn(const serverInfoCell &record) const;
+    static void bindAccountKey(SqliteStatement &stmt, int first, const serverInfoCell &record);
     void logPrepareError(const char *message);
     void logInsertError(const char *message);
 

@@ -13,7 +13,10 @@ public:
 
     QString path;
     QString server;
-    QString username;
+    QString username; // the account's key: lower case for accounts added through the form
+    // The user name as typed, sent to the server (servers may tell case apart); empty: the
+    // same as `username`.
+    QString loginName;
     QString password;
     QString authorizationCode;
     QString accessToken;
@@ -30,7 +33,9 @@ public:
     QPointer<QObject> con;
     QPointer<QObject> cell;
 
-    // Update the stored account of the same kind and user name, or insert it.
+    // The name to log in with.
+    QString nameToSend() const { return loginName.isEmpty() ? username : loginName; }
+    // Update the stored account of the same kind, user name and server URL, or insert it.
     void save();
     void deleteThis();
     void used();

@@ -145,17 +145,25 @@ GDocumentsService::Doc GDocumentsService::docOf(const Item &item)
     return item ? item->serverInfo.value<Doc>() : Doc();
 }
 
+QString GDocumentsService::exportFormat(const QString &resType)
+{
+    if (resType == kSpreadsheet)
+        return QStringLiteral("xls");
+    if (resType == kDocument)
+        return QStringLiteral("doc");
+    if (resType == kPresentation)
+        return QStringLiteral("ppt");
+    return QString();
+}
+
 QString GDocumentsService::downloadName(const Item &item)
 {
     const Doc doc = docOf(item);
     const QString type = doc ? doc->resType : QString();
     const QString base = doc ? doc->title : item->fullName;
-    if (type == kSpreadsheet)
-        return base + QStringLiteral(".xls");
-    if (type == kDocument)
-        return base + QStringLiteral(".doc");
-    if (type == kPresentation)
-        return base + QStringLiteral(".ppt");
+    const QString format = exportFormat(type);
+    if (!format.isEmpty())
+        return base + QLatin1Char('.') + format;
     if (type == kDrawing)
         return base + QStringLiteral(".png");
     return item->fullName;
@@ -165,7 +173,9 @@ QString GDocumentsService::downloadName(const Item &item)
 
 void GDocumentsService::downloadFile(const Item &item, const QString &localPath)
 {
-    downloadFile(item, localPath, QString());
+    // The format the local name promises: a spreadsheet saved as .xls is an .xls.
+    const Doc doc = docOf(item);
+    downloadFile(item, localPath, exportFormat(doc ? doc->resType : QString()));
 }
 
 void GDocumentsService::downloadFile(const Item &item, const QString &localPath, const QString &format)
@@ -253,7 +263,7 @@ void GDocumentsService::deleteFile(const Item &item)
     const QString refused = login();
     if (!doc || !refused.isNull()) {
         if (delegate)
-            delegate->deleteFileFailed(item, refused.isNull() ? localizedString(kUploadFailed) : refused);
+            delegate->deleteFileFailed(item, refused.isNull() ? localizedString(kDeleteFailed) : refused);
         return;
     }
     QNetworkRequest request = feedRequest(QUrl(doc->editUrl), kTimeout);
@@ -320,6 +330,7 @@ void GDocumentsService::onFinished(QNetworkReply *reply)
         if (status == expected)
             delegate->deleteFileSuccess(item);
         else
-            delegate->deleteFileFailed(item, answered ? localizedString(kUploadFailed) : error);
+            delegate->deleteFileFailed(item, answered ? localizedString(kDeleteFailed) + QStringLiteral(" (HTTP %1)").arg(status)
+                                                      : error);
     }
 }

@@ -41,6 +41,8 @@ public:
     static Doc docOf(const Item &item);
     // The local name and the URL of a download, by the entry's resource type.
     static QString downloadName(const Item &item);
+    // The export format of a resource type ("xls", "doc", "ppt"); "" for the others.
+    static QString exportFormat(const QString &resType);
 
     void downloadFile(const Item &item, const QString &localPath, const QString &format);
     void downloadFile(const Item &item, const QString &localPath);

@@ -42,6 +42,9 @@ const QString WebDAV::kNoDestination = QStringLiteral("The destination path is m
 const QString WebDAV::kNoFile = QStringLiteral("That file does not exist");
 const QString WebDAV::kUnreadable = QStringLiteral("Failed reading in file");
 const QString WebDAV::kDownloadFailed = QStringLiteral("Failed to download data");
+const QString WebDAV::kListTooLarge = QStringLiteral("The folder's list is larger than %1 MB: it was not read.");
+const QString WebDAV::kTimedOut = QStringLiteral("The server did not answer within %1 seconds.");
+const QString WebDAV::kNoConnection = QStringLiteral("Unable to connect to the server: %1");
 const QString WebDAV::kCertificateRefused = QStringLiteral("The server's certificate could not be verified: %1");
 const QString WebDAV::kAuthenticationFailed = QStringLiteral("The server refused the user name or password: %1");
 const QString WebDAV::kTrustedCertificates = QStringLiteral("trustedCertificates");
@@ -56,7 +59,6 @@ const QByteArray kMkcol = QByteArrayLiteral("MKCOL");
 const QByteArray kDepth = QByteArrayLiteral("Depth");
 const QByteArray kDepthOne = QByteArrayLiteral("1");
 const QString kXmlType = QStringLiteral("application/xml");
-const QString kListFile = QStringLiteral("%1/list.xml");
 constexpr int kMultiStatus = 207;
 constexpr int kCreated = 201;
 constexpr int kNoContent = 204;
@@ -206,6 +208,7 @@ QNetworkRequest WebDAV::makeRequest(const QUrl &url, int timeoutSeconds) const
 QNetworkReply *WebDAV::start(QNetworkReply *reply, const QString &note, const Item &item)
 {
     conAdd(reply, note, item);
+    connect(reply, &QNetworkReply::requestSent, this, [this, reply] { m_sent.insert(reply, true); });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReadyRead(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
     return reply;
@@ -216,12 +219,81 @@ QByteArray WebDAV::basicCredentials() const
     return "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64();
 }
 
+QString WebDAV::originOf(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString(QUrl::FullyEncoded);
+}
+
+bool WebDAV::offersBasic(const QByteArray &challenges)
+{
+    // A scheme is a token at the start of a challenge (the text or what follows a comma) that
+    // is not a parameter's name; quoted values are skipped, since a realm may hold any word.
+    const QByteArray text = challenges.toLower();
+    const QByteArrayView stops(" \t\r\n,=\"");
+    bool atStart = true;
+    for (qsizetype i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            ++i;
+            atStart = false;
+        } else if (c == ',' || c == '\n') {
+            atStart = true;
+            ++i;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '=') {
+            atStart = false; // a value follows
+            ++i;
+        } else {
+            qsizetype end = i;
+            while (end < text.size() && !stops.contains(text[end]))
+                ++end;
+            qsizetype after = end;
+            while (after < text.size() && (text[after] == ' ' || text[after] == '\t'))
+                ++after;
+            const bool parameter = after < text.size() && text[after] == '=';
+            if (atStart && !parameter && text.mid(i, end - i) == "basic")
+                return true;
+            if (!parameter)
+                atStart = false;
+            i = end;
+        }
+    }
+    return false;
+}
+
 bool WebDAV::streams(const QUrl &url, qint64 size) const
 {
-    // Only where the server has asked for credentials already (the login's listing), so they
-    // go with the first byte; small files keep the manager's shared connections.
-    return m_asked && !m_streamRefused && size >= kStreamFrom &&
+    // Only to a server that asked for Basic, so the credentials go with the first byte; small
+    // files keep the manager's shared connections.
+    return size >= kStreamFrom && m_schemes.value(originOf(url)) == Scheme::Basic &&
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+void WebDAV::whenSchemeKnown(const QUrl &url, qint64 size, const std::function<void()> &start)
+{
+    const QString origin = originOf(url);
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (size < kStreamFrom || !web || m_schemes.value(origin) != Scheme::Unknown)
+        return start();
+    // Asked without credentials (and without the manager's remembered ones), the server names
+    // the schemes it takes; the probe's own challenge is left unanswered.
+    QNetworkRequest request = makeRequest(url, globalTimeout);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    QNetworkReply *probe = m_manager->head(request);
+    m_probes.insert(probe, origin);
+    connect(probe, &QNetworkReply::finished, this, [this, probe, origin, start] {
+        m_probes.remove(probe);
+        probe->deleteLater();
+        const int status = statusOf(probe);
+        m_schemes[origin] =
+            status == kUnauthorized && offersBasic(probe->rawHeader("WWW-Authenticate")) ? Scheme::Basic : Scheme::Other;
+        start();
+    });
 }
 
 // --- operations ---
@@ -264,7 +336,10 @@ void WebDAV::makeDir(const QString &path)
 
 void WebDAV::deleteFile(const Item &item)
 {
-    const QUrl url = makeURL(buildURL() + item->fullPath);
+    // A folder is addressed as a collection, with its slash: a server with directory
+    // redirects (Apache's mod_dir) answers the bare name with 301.
+    const bool folder = item->type == fileInfoCell::kTypeFolder && !item->fullPath.endsWith(kSlash);
+    const QUrl url = makeURL(buildURL() + item->fullPath + (folder ? kSlash : QString()));
     if (!url.isValid()) {
         if (delegate)
             delegate->deleteFileFailed(item, localizedString(kBadUrl));
@@ -288,19 +363,21 @@ void WebDAV::downloadFile(const Item &item, const QString &localPath)
             delegate->downloadFileFailed(item, localPath, file->errorString());
         return;
     }
-    QNetworkReply *reply = nullptr;
-    if (streams(url, item->size)) {
-        QNetworkRequest request = makeRequest(url, globalTimeout);
-        request.setRawHeader("Authorization", basicCredentials());
-        reply = new WebDavStreamReply(QNetworkAccessManager::GetOperation, request, nullptr, 0, this);
-    } else {
-        reply = m_manager->get(makeRequest(url, globalTimeout));
-    }
-    // Bytes wait in the network thread, not here, when the disk is slower than the network.
-    reply->setReadBufferSize(kDownloadBuffer);
-    m_downloads.insert(reply, file);
-    start(reply, kDownloadFile, item);
-    setDestPath(localPath, reply);
+    whenSchemeKnown(url, item->size, [this, url, item, file, localPath] {
+        QNetworkReply *reply = nullptr;
+        if (streams(url, item->size)) {
+            QNetworkRequest request = makeRequest(url, globalTimeout);
+            request.setRawHeader("Authorization", basicCredentials());
+            reply = new WebDavStreamReply(QNetworkAccessManager::GetOperation, request, nullptr, 0, this);
+        } else {
+            reply = m_manager->get(makeRequest(url, globalTimeout));
+        }
+        // Bytes wait in the network thread, not here, when the disk is slower than the network.
+        reply->setReadBufferSize(kDownloadBuffer);
+        m_downloads.insert(reply, file);
+        start(reply, kDownloadFile, item);
+        setDestPath(localPath, reply);
+    });
 }
 
 void WebDAV::uploadFile(const Item &item, const QString &destination)
@@ -328,19 +405,21 @@ void WebDAV::uploadFile(const Item &item, const QString &destination)
         return;
     }
     // The body streams from the file: a large video is never held in memory.
-    QNetworkRequest request = makeRequest(url, 0);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    QNetworkReply *reply = nullptr;
-    if (streams(url, file->size())) {
-        request.setRawHeader("Authorization", basicCredentials());
-        reply = new WebDavStreamReply(QNetworkAccessManager::PutOperation, request, file.get(), file->size(), this);
-    } else {
-        reply = m_manager->put(request, file.get());
-    }
-    m_uploads.insert(reply, file);
-    start(reply, kUploadFile, item);
-    setDestPath(destination, reply);
+    whenSchemeKnown(url, file->size(), [this, url, item, file, destination] {
+        QNetworkRequest request = makeRequest(url, 0);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        QNetworkReply *reply = nullptr;
+        if (streams(url, file->size())) {
+            request.setRawHeader("Authorization", basicCredentials());
+            reply = new WebDavStreamReply(QNetworkAccessManager::PutOperation, request, file.get(), file->size(), this);
+        } else {
+            reply = m_manager->put(request, file.get());
+        }
+        m_uploads.insert(reply, file);
+        start(reply, kUploadFile, item);
+        setDestPath(destination, reply);
+    });
 }
 
 // --- answers ---
@@ -348,18 +427,32 @@ void WebDAV::uploadFile(const Item &item, const QString &destination)
 void WebDAV::onAuthentication(QNetworkReply *reply, QAuthenticator *authenticator)
 {
     // Left unanswered, the request fails with the server's 401: a wrong password is tried once.
+    if (m_probes.contains(reply))
+        return;
     int &answered = m_challenges[reply];
     if (answered > 0 || password.isEmpty())
         return;
     ++answered;
-    m_asked = true;
     authenticator->setUser(username);
     authenticator->setPassword(password);
 }
 
 void WebDAV::onReadyRead(QNetworkReply *reply)
 {
-    if (getNoteByCon(reply) != kDownloadFile) {
+    const QString note = getNoteByCon(reply);
+    if (note == kListDir) {
+        // Refused as it arrives: a huge answer is never held, nor written anywhere.
+        const QByteArray *held = getDataByCon(reply);
+        if (m_tooLarge.value(reply))
+            return void(reply->readAll());
+        if (held && held->size() + reply->bytesAvailable() > kMaxListBytes) {
+            m_tooLarge.insert(reply, true);
+            clearDataByCon(reply);
+            reply->abort();
+            return;
+        }
+    }
+    if (note != kDownloadFile) {
         addData(reply->readAll(), reply);
         return;
     }
@@ -382,7 +475,18 @@ WebDAV::Item WebDAV::itemOf(QNetworkReply *reply) const
 
 QString WebDAV::failureText(QNetworkReply *reply) const
 {
+    const bool reached = m_sent.value(reply) || statusOf(reply) != 0;
     switch (reply->error()) {
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        // Only the transfer timeout cancels a request that this client did not abort.
+        if (reached)
+            return localizedString(kTimedOut).arg(reply->request().transferTimeout() / 1000);
+        return localizedString(kNoConnection).arg(localizedString(kTimedOut).arg(reply->request().transferTimeout() / 1000));
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::UnknownNetworkError:
+        return localizedString(kNoConnection).arg(reply->errorString());
     case QNetworkReply::SslHandshakeFailedError:
         return localizedString(kCertificateRefused).arg(reply->errorString());
     case QNetworkReply::AuthenticationRequiredError:
@@ -408,8 +512,7 @@ bool WebDAV::retryUnstreamed(QNetworkReply *reply)
                         error != QNetworkReply::OperationCanceledError && error != QNetworkReply::ConnectionRefusedError &&
                         error != QNetworkReply::HostNotFoundError && error != QNetworkReply::TimeoutError;
     // Refused Basic credentials where the server takes Basic: the password is wrong.
-    const bool otherScheme =
-        status == kUnauthorized && !reply->rawHeader("WWW-Authenticate").toLower().contains("basic");
+    const bool otherScheme = status == kUnauthorized && !offersBasic(reply->rawHeader("WWW-Authenticate"));
     if (!otherScheme && !hungUp)
         return false;
     const QString note = getNoteByCon(reply);
@@ -417,7 +520,7 @@ bool WebDAV::retryUnstreamed(QNetworkReply *reply)
     const auto download = m_downloads.value(reply);
     if (!(note == kUploadFile && upload) && !(note == kDownloadFile && download))
         return false;
-    m_streamRefused = true;
+    m_schemes[originOf(reply->url())] = Scheme::Other;
     QNetworkRequest request = reply->request();
     request.setRawHeader("Authorization", QByteArray());
     QNetworkReply *again = nullptr;
@@ -436,6 +539,7 @@ bool WebDAV::retryUnstreamed(QNetworkReply *reply)
     m_uploads.remove(reply);
     m_downloads.remove(reply);
     m_challenges.remove(reply);
+    m_sent.remove(reply);
     removeByCon(reply);
     reply->deleteLater();
     start(again, note, item);
@@ -454,8 +558,11 @@ void WebDAV::onFinished(QNetworkReply *reply)
     const bool failed = reply->error() != QNetworkReply::NoError && status == 0;
     const QByteArray body = getDataByCon(reply) ? *getDataByCon(reply) : QByteArray();
     const auto download = m_downloads.take(reply);
+    const bool tooLarge = m_tooLarge.take(reply);
+    const QString failure = failed ? failureText(reply) : QString();
     m_uploads.remove(reply);
     m_challenges.remove(reply);
+    m_sent.remove(reply);
     removeByCon(reply);
     reply->deleteLater();
     if (note.isEmpty())
@@ -480,8 +587,10 @@ void WebDAV::onFinished(QNetworkReply *reply)
     }
     if (note == kListDir) {
         QList<Item> items;
+        if (tooLarge)
+            return delegate ? delegate->listDirFailed(localizedString(kListTooLarge).arg(kMaxListBytes >> 20)) : void();
         if (failed)
-            return delegate ? delegate->listDirFailed(failureText(reply)) : void();
+            return delegate ? delegate->listDirFailed(failure) : void();
         if (status != kMultiStatus || !getList(body, items))
             return delegate ? delegate->listDirFailed(localizedString(kListFailed)) : void();
         if (delegate)
@@ -492,14 +601,16 @@ void WebDAV::onFinished(QNetworkReply *reply)
         if (status == kCreated)
             delegate->makeDirSuccess();
         else
-            delegate->makeDirFailed(failed ? failureText(reply) : localizedString(kMakeDirFailed));
+            delegate->makeDirFailed(failed ? failure : localizedString(kMakeDirFailed));
     } else if (note == kDeleteFile) {
         if (!delegate)
             return;
         if (status == kNoContent)
             delegate->deleteFileSuccess(item);
         else
-            delegate->deleteFileFailed(item, failed ? failureText(reply) : localizedString(kUploadFailed));
+            delegate->deleteFileFailed(item, failed ? failure
+                                                    : localizedString(kDeleteFailed) +
+                                                          QStringLiteral(" (%1)").arg(statusLine(reply)));
     } else if (note == kUploadFile) {
         if (!delegate)
             return;
@@ -508,12 +619,12 @@ void WebDAV::onFinished(QNetworkReply *reply)
             created->initWithServer(server, dest);
             delegate->uploadFileSuccess(item, created);
         } else {
-            delegate->uploadFileFailed(item, failed ? failureText(reply) : localizedString(kUploadFailed));
+            delegate->uploadFileFailed(item, failed ? failure : localizedString(kUploadFailed));
         }
     } else if (note == kDownloadFile) {
         QString error;
         if (failed)
-            error = failureText(reply);
+            error = failure;
         else if (reply->error() != QNetworkReply::NoError || !isSuccess(status))
             error = localizedString(kDownloadFailed) + QStringLiteral(" (%1)").arg(statusLine(reply));
         if (download && error.isEmpty() && !download->commit())
@@ -562,18 +673,9 @@ bool WebDAV::getList(const QByteArray &body, QList<Item> &items)
 {
     items.clear();
     items.reserve(kResultCapacity);
-    if (m_tempPath.isNull())
-        return false;
-    QDir().mkpath(m_tempPath);
-    const QString listFile = kListFile.arg(m_tempPath.endsWith(kSlash) ? m_tempPath.chopped(1) : m_tempPath);
-    // A scratch copy that is read straight back: no need to sync it to the disk.
-    {
-        QFile out(listFile);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(body) != body.size())
-            return false;
-    }
+    // Parsed where it is: a copy on the disk would only be read straight back, and left behind.
     XmlCursor xml;
-    if (!xml.loadFile(listFile))
+    if (!xml.loadText(body))
         return false;
     const QString skipped = buildURL() + kSlash;
     if (!xml.enterNS(kDav, QStringLiteral("response")))

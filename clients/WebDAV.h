@@ -2,6 +2,7 @@
 
 #include "clients/netWebClientOBJC.h"
 #include "clients/WebDAVDelegate.h"
+#include "clients/XmlCursor.h"
 
 #include <QHash>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QAuthenticator;
@@ -46,15 +48,20 @@ public:
     static const QString kNoFile;
     static const QString kUnreadable;
     static const QString kDownloadFailed;
+    static const QString kListTooLarge;
+    static const QString kTimedOut;
+    static const QString kNoConnection;
     static const QString kCertificateRefused;
     static const QString kAuthenticationFailed;
     // The setting naming a PEM file of extra certificate authorities.
     static const QString kTrustedCertificates;
     static const QByteArray kPropfindBody;
     static constexpr int kDefaultTimeout = 15;
-    // Files from this size up go over a connection of their own (WebDavStreamReply) once the
-    // server is known to take Basic credentials.
+    // Files from this size up go over a connection of their own (WebDavStreamReply) with Basic
+    // credentials from the first byte, where the server has asked for Basic.
     static constexpr qint64 kStreamFrom = 4 << 20;
+    // A listing's answer is held whole to be parsed: a larger one is refused as it arrives.
+    static constexpr qint64 kMaxListBytes = XmlCursor::kMaxBytes;
 
     WebDAV(const QString &username, const QString &password, QObject *parent = nullptr);
     ~WebDAV() override;
@@ -85,6 +92,9 @@ public:
     // it does not parse.
     static double parseHttpDate(const QString &text);
     static double parseModificationDate(const QString &text);
+    // True when a WWW-Authenticate value (several challenges joined by "," or a line feed)
+    // offers the Basic scheme.
+    static bool offersBasic(const QByteArray &challenges);
 
 private:
     QNetworkRequest makeRequest(const QUrl &url, int timeoutSeconds) const;
@@ -102,12 +112,19 @@ private:
     QString nameFromHref(const QString &href) const;
 
     QNetworkAccessManager *m_manager;
-    // The server has asked for credentials: large transfers then carry Basic credentials from
-    // the first byte over their own connection, unless the server has refused those once
-    // (another scheme), after which they go through the manager like the rest.
-    bool m_asked = false;
-    bool m_streamRefused = false;
+    // What each server (scheme, host and port) offered when asked without credentials, learnt
+    // once a session by a small request before its first large transfer. Only a server that
+    // offered Basic gets Basic credentials unasked; the others go through the manager, which
+    // answers their own scheme.
+    enum class Scheme { Unknown, Basic, Other };
+    QHash<QString, Scheme> m_schemes;
+    QHash<QNetworkReply *, QString> m_probes; // probe -> the origin it asks about
+    static QString originOf(const QUrl &url);
+    // Runs `start` once the server's scheme is known (at once when it is, or for a small file).
+    void whenSchemeKnown(const QUrl &url, qint64 size, const std::function<void()> &start);
     bool retryUnstreamed(QNetworkReply *reply);
+    QHash<QNetworkReply *, bool> m_sent;        // the request went out: the server was reached
+    QHash<QNetworkReply *, bool> m_tooLarge;    // a listing refused for its size
     QSslConfiguration *m_ssl;
     // Requests whose challenge has been answered once: a second one fails the request.
     QHash<QNetworkReply *, int> m_challenges;

@@ -115,6 +115,7 @@ void WebDavStreamReply::sendHead()
     head += "Connection: close\r\n\r\n";
     touch();
     m_socket->write(head);
+    emit requestSent();
     sendBody();
 }
 

@@ -12,15 +12,22 @@ class TiXmlElement;
 // A cursor over a parsed XML document (TinyXML) that keeps a stack of positions. Names can be
 // matched literally (prefix included) or by namespace: "DAV:" + "response" finds D:response,
 // lp1:response and a default-namespace response alike. Texts are read whole, however long.
+// The parser recurses once per level of nesting, so a text nested deeper than kMaxDepth, or
+// larger than kMaxBytes, is refused before it is parsed: a server's answer cannot end the
+// process.
 class XmlCursor
 {
 public:
+    static constexpr int kMaxDepth = 256;
+    static constexpr qsizetype kMaxBytes = qsizetype(64) << 20;
+
     XmlCursor();
     ~XmlCursor();
     XmlCursor(const XmlCursor &) = delete;
     XmlCursor &operator=(const XmlCursor &) = delete;
 
-    // Parses; false (cursor empty) when the text does not parse or has no root element.
+    // Parses; false (cursor empty) when the text does not parse, has no root element, or is
+    // larger or nested deeper than the limits above.
     bool loadFile(const QString &path);
     bool loadText(const QByteArray &text);
     void clear();
@@ -45,6 +52,9 @@ public:
     // The namespace bound to the element's prefix, looked up through its ancestors.
     static QString namespaceOf(const TiXmlElement *element);
     static QString localName(const TiXmlElement *element);
+    // True when no element of the text lies more than `limit` levels deep. O(n), no allocation;
+    // markup the parser would refuse may be counted deeper than it is, never shallower.
+    static bool depthWithin(const QByteArray &text, int limit);
 
 private:
     // Names are kept as UTF-8 and compared with the parser's own bytes: a listing of thousands

@@ -182,7 +182,8 @@ void fileServergdoc::user_upload(const Item &item, const QString &folder, const 
     }
     const QString mediaType = item->miniType.isEmpty() ? fileInfoCell::miniTypeFromExternsion(item->externsion)
                                                        : item->miniType;
-    m_documents->uploadFile(item, mediaType, into, item->filename);
+    // The title keeps the extension, so the file comes back under the same name.
+    m_documents->uploadFile(item, mediaType, into, item->fullName);
 }
 
 void fileServergdoc::downloadFileSuccess(const Item &item, const QString &localPath)

@@ -97,12 +97,13 @@ int fileServerwebdav::user_list()
     std::unique_lock<std::mutex> locked(m_listLock);
     m_listDone.wait(locked, [this] { return m_listFinished || m_closing; });
     m_listWaiting = false;
-    if (m_closing || !m_listOk)
+    if (m_closing)
         return 0;
     m_fileList.clear();
     m_title.clear();
-    groupItems(m_listed);
-    return 1;
+    // A failed listing still shows ".." below the root, so the user can go back.
+    groupItems(m_listOk ? m_listed : QList<Item>());
+    return m_listOk ? 1 : 0;
 }
 
 void fileServerwebdav::startListing()
@@ -152,6 +153,7 @@ void fileServerwebdav::listDirSuccess(const QList<Item> &items)
             return;
         m_listed = items;
         m_listOk = true;
+        relistAtViewWillAppear = 0;
         m_listFinished = true;
     }
     m_listDone.notify_all();
@@ -169,6 +171,9 @@ void fileServerwebdav::listDirFailed(const QString &error)
         std::lock_guard<std::mutex> locked(m_listLock);
         if (!m_listWaiting)
             return;
+        listFailure = error;
+        // Opened again, the folder is listed again rather than shown empty.
+        relistAtViewWillAppear = 1;
         m_listOk = false;
         m_listFinished = true;
     }

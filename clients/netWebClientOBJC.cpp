@@ -1,5 +1,7 @@
 #include "clients/netWebClientOBJC.h"
 
+const QString netWebClientOBJC::kDeleteFailed = QStringLiteral("Failed to delete");
+
 #include <QNetworkReply>
 
 netWebClientOBJC::netWebClientOBJC(QObject *parent) : QObject(parent)

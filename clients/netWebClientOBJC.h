@@ -17,6 +17,8 @@ class netWebClientOBJC : public QObject
     Q_OBJECT
 public:
     static constexpr int kInitialCapacity = 8;
+    // The failure text of a refused deletion, whichever client tried it.
+    static const QString kDeleteFailed;
 
     explicit netWebClientOBJC(QObject *parent = nullptr);
     ~netWebClientOBJC() override;

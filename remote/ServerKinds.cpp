@@ -114,7 +114,7 @@ fileServerBase *makeServerCon(serverInfoCell &record, QWidget *parent)
     fileServerBase *browser = factory(record, parent);
     if (!browser)
         return nullptr;
-    browser->m_username = record.username;
+    browser->m_username = record.nameToSend();
     browser->m_password = record.password;
     browser->setDefaultPath(kTempPattern.arg(Paths::home(), record.tag));
     record.con = browser;

@@ -10,6 +10,8 @@
 #include "platform/ui/View.h"
 #include "remote/ServerKinds.h"
 #include "remote/fileServerBase.h"
+#include "platform/ui/TextField.h"
+#include "ui/CustomizeCell.h"
 #include "ui/DlgCommonEnterDelegate.h"
 
 
@@ -21,6 +23,7 @@ const QString fileServerLogin::kPassword = QStringLiteral("password");
 const QString fileServerLogin::kLogin = QStringLiteral("login");
 const QString fileServerLogin::kWaitPanel = QStringLiteral("waitPanel");
 const QString fileServerLogin::kLoginButtonPicture = QStringLiteral("特别浅的灰色按钮.png");
+const QString fileServerLogin::kFolderNote = QStringLiteral("folderNote");
 
 namespace {
 const QString kTitle = QStringLiteral("Login");
@@ -34,7 +37,11 @@ const QString kNoUrl = QStringLiteral("URL can not be empty.");
 const QString kHttp = QStringLiteral("http://");
 const QString kHttps = QStringLiteral("https://");
 const QString kSlash = QStringLiteral("/");
+const QString kFolderUsed = QStringLiteral("Folder on the server:");
 constexpr int kFooterHeight = 70;
+constexpr int kNoteMargin = 20;
+constexpr int kNoteFontSize = 13;
+const QColor kNoteColor(60, 60, 60);
 constexpr int kButtonWidth = 200;
 constexpr int kButtonHeight = 44;
 constexpr int kWaitWidth = 160;
@@ -42,25 +49,41 @@ constexpr int kWaitHeight = 100;
 const QColor kWaitColor(0, 0, 0, 170);
 constexpr int kGroupedStyle = 1;
 
-// Below the fields: the Login button, centred.
+// Below the fields: for "webdav" the folder the login will read, wrapped, then the Login
+// button, centred.
 class LoginFooter : public QWidget
 {
 public:
-    explicit LoginFooter(Button *button) : m_button(button)
+    LoginFooter(Button *button, Label *note) : m_button(button), m_note(note)
     {
         setFixedHeight(kFooterHeight);
         button->setParent(this);
+        if (note)
+            note->setParent(this);
+    }
+    // Takes the height the note needs at this width.
+    void fit()
+    {
+        const int noteHeight = noteHeightAt(width());
+        setFixedHeight(kFooterHeight + noteHeight);
+        if (m_note)
+            m_note->setGeometry(kNoteMargin, kNoteMargin / 2, std::max(0, width() - 2 * kNoteMargin), noteHeight);
+        m_button->setGeometry((width() - kButtonWidth) / 2, noteHeight + (kFooterHeight - kButtonHeight) / 2,
+                              kButtonWidth, kButtonHeight);
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        m_button->setGeometry((width() - kButtonWidth) / 2, (kFooterHeight - kButtonHeight) / 2, kButtonWidth,
-                              kButtonHeight);
-    }
+    void resizeEvent(QResizeEvent *) override { fit(); }
 
 private:
+    int noteHeightAt(int w) const
+    {
+        if (!m_note || m_note->text().isEmpty() || w <= 2 * kNoteMargin)
+            return 0;
+        return m_note->heightForWidth(w - 2 * kNoteMargin) + kNoteMargin / 2;
+    }
     Button *m_button;
+    Label *m_note;
 };
 } // namespace
 
@@ -74,6 +97,14 @@ fileServerLogin::fileServerLogin(std::shared_ptr<serverInfoCell> record, QWidget
     addTextEdit(kUsername, localizedString(kUsernameTitle), m_record->username, QString());
     addPassword(kPassword, localizedString(kPasswordTitle), QString(),
                 localizedString(ServerKinds::passwordNote(m_record->server)));
+}
+
+QString fileServerLogin::folderUrl(const QString &url, const QString &username)
+{
+    const QString typed = url.trimmed();
+    if (typed.isEmpty() || username.isEmpty())
+        return QString();
+    return normalizeUrl(typed) + username + kSlash;
 }
 
 QString fileServerLogin::normalizeUrl(const QString &url)
@@ -97,7 +128,23 @@ void fileServerLogin::viewDidLoad()
     button->setTitleColor(Qt::black);
     button->setBackgroundImage(Images::resourceImage(kLoginButtonPicture));
     connect(button, &QAbstractButton::clicked, this, &fileServerLogin::onLogin);
-    setButtonView(new LoginFooter(button));
+    if (m_record->server == ServerKinds::kWebdav) {
+        // The user name is the first folder of every address: say so before the login.
+        m_folderNote = new Label();
+        m_folderNote->setObjectName(kFolderNote);
+        QFont font = m_folderNote->font();
+        font.setPixelSize(kNoteFontSize);
+        m_folderNote->setFont(font);
+        m_folderNote->setTextColor(kNoteColor);
+        m_folderNote->setNumberOfLines(0);
+        for (const QString &field : {kUrl, kUsername})
+            if (CustomizeCell *cell = getCellByIdentifier(field))
+                if (auto *edit = cell->findChild<TextField *>())
+                    connect(edit, &QLineEdit::textChanged, this, &fileServerLogin::showFolderNote);
+    }
+    m_footer = new LoginFooter(button, m_folderNote);
+    setButtonView(m_footer);
+    showFolderNote();
 
     m_wait = new View(view());
     m_wait->setObjectName(kWaitPanel);
@@ -111,6 +158,19 @@ void fileServerLogin::viewDidLoad()
     label->setTextAlignment(Qt::AlignCenter);
     label->setGeometry(0, 60, kWaitWidth, 24);
     m_wait->hide();
+}
+
+void fileServerLogin::showFolderNote()
+{
+    if (!m_folderNote)
+        return;
+    const QString folder = folderUrl(getValueByIdentifier(kUrl), getValueByIdentifier(kUsername).trimmed());
+    // The address on a line of its own: it breaks only where it must.
+    m_folderNote->setText(folder.isEmpty() ? QString() : localizedString(kFolderUsed) + QLatin1Char('\n') + folder);
+    if (auto *footer = static_cast<LoginFooter *>(m_footer.data())) {
+        footer->fit();
+        setButtonView(footer);
+    }
 }
 
 void fileServerLogin::viewDidAppear(bool animated)
@@ -141,7 +201,11 @@ void fileServerLogin::onLogin()
     if (m_locked || !con)
         return;
     con->addDelegate(this);
-    m_record->username = getValueByIdentifier(kUsername).toLower();
+    // The catalog keeps the name in lower case as the account's key; the server gets it as
+    // typed, since a server may tell case apart.
+    const QString typed = getValueByIdentifier(kUsername);
+    m_record->username = typed.toLower();
+    m_record->loginName = typed == m_record->username ? QString() : typed;
     if (m_record->username.isEmpty()) {
         stopListening();
         CVCShowMsg(localizedString(kNoUsername), QString());
@@ -153,7 +217,7 @@ void fileServerLogin::onLogin()
         CVCShowMsg(localizedString(kNoPassword), QString());
         return;
     }
-    con->m_username = m_record->username;
+    con->m_username = m_record->nameToSend();
     con->m_password = m_record->password;
     if (m_record->server == ServerKinds::kWebdav) {
         const QString url = getValueByIdentifier(kUrl).trimmed();
@@ -167,7 +231,15 @@ void fileServerLogin::onLogin()
     }
     keyboardDown();
     lock();
-    con->loginStart(m_record->username, m_record->password);
+    con->loginStart(m_record->nameToSend(), m_record->password);
+}
+
+int fileServerLogin::user_onCancel()
+{
+    // A login still running ends unheard: nothing is stored and no row is added.
+    stopListening();
+    unlock();
+    return 1;
 }
 
 void fileServerLogin::lock()

@@ -11,6 +11,7 @@ class DlgCommonEnterDelegate;
 class serverInfoCell;
 
 namespace platform {
+class Label;
 class View;
 }
 
@@ -27,6 +28,7 @@ public:
     static const QString kLogin;
     static const QString kWaitPanel;
     static const QString kLoginButtonPicture;
+    static const QString kFolderNote; // the label under the fields naming the folder used
 
     fileServerLogin(std::shared_ptr<serverInfoCell> record, QWidget *parent = nullptr);
 
@@ -36,6 +38,9 @@ public:
     // "https://" in front unless the URL starts with http:// or https:// and goes on; a "/" at
     // the end.
     static QString normalizeUrl(const QString &url);
+    // The folder a "webdav" login reads: the normalised URL followed by the user name, as the
+    // client addresses it; "" without a URL or a name.
+    static QString folderUrl(const QString &url, const QString &username);
 
     void onLogin();
     bool isLocked() const;
@@ -44,6 +49,8 @@ public:
     void fileServerLoginError(fileServerBase *browser, const QString &error) override;
 
     int user_onDone() override;
+    // Cancel (or Escape) gives up the login and goes back to the list; nothing is stored.
+    int user_onCancel() override;
 
 protected:
     void viewDidLoad() override;
@@ -54,6 +61,9 @@ private:
     void lock();
     void unlock();
     void stopListening();
+    void showFolderNote();
     bool m_locked = false;
     QPointer<platform::View> m_wait;
+    QPointer<platform::Label> m_folderNote;
+    QPointer<QWidget> m_footer;
 };

@@ -99,7 +99,7 @@ void fileServerSelect::relist()
 int fileServerSelect::testServer(const serverInfoCell &record) const
 {
     for (const auto &listed : logined)
-        if (listed->server == record.server && listed->username == record.username)
+        if (listed->server == record.server && listed->username == record.username && listed->path == record.path)
             return 1;
     return 0;
 }

@@ -46,7 +46,7 @@ fileServerTVCell::fileServerTVCell(const serverInfoCell &record, QWidget *parent
     bold.setBold(true);
     bold.setPixelSize(16);
     defaultTextFont = bold;
-    CustomizeObj *title = addLabel(kTitle, QRectF(kTextLeft, 0, 0, 22), record.username);
+    CustomizeObj *title = addLabel(kTitle, QRectF(kTextLeft, 0, 0, 22), record.nameToSend());
     title->yType = title->wType = 1;
     title->y = 0.08;
     title->width = kTextWidth;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A fake Google Docs service for tests: ClientLogin (the three-line answer, one token per
 service code), the Documents List feeds in Atom (all documents, folders, parents by link),
-exports by resource type (spreadsheets only with a token of the service "wise"), upload with
+exports by resource type and format, each format with bytes of its own (spreadsheets only
+with a token of the service "wise"), upload with
 Slug, delete with If-Match and folder creation. One server plays the login, documents and
 spreadsheets hosts; documents live in memory, seeded from a JSON file:
 
@@ -226,7 +227,12 @@ class GdocsHandler(common.Handler):
             doc = self.state.docs.get(doc_id)
         if not doc or doc["type"] != kind or fmt not in formats:
             return self.send(404, "Not found")
-        return self.send(200, doc["content"], formats[fmt])
+        # Each format its own bytes, so a client that asks for the wrong one is caught.
+        if fmt == "pdf":
+            body = b"%PDF-1.4\n" + doc["content"]
+        else:
+            body = doc["content"] + b" as " + fmt.encode("ascii")
+        return self.send(200, body, formats[fmt])
 
     def create(self, parent):
         body = self.body()

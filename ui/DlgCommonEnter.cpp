@@ -13,6 +13,8 @@
 #include "ui/CustomizeView.h"
 #include "ui/DlgCommonEnterDelegate.h"
 
+#include <QShortcut>
+
 using namespace platform;
 
 const QString DlgCommonEnter::kListIdentifier = QStringLiteral("commonEnterList");
@@ -73,6 +75,10 @@ void DlgCommonEnter::viewDidLoad()
             BarButtonItem::withTitle(localizedString(kCancelText), BarButtonItem::Bordered, [this](BarButtonItem *s) { onCancel(s); }));
     navigationItem()->setRightBarButtonItem(
         BarButtonItem::withSystemItem(BarButtonItem::Done, [this](BarButtonItem *s) { onDone(s); }));
+    // Escape is the keyboard's Cancel.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { onCancel(nullptr); });
     CustomizeObj *list = m_customizeView->addTableView(kListIdentifier, m_customizeView->layoutRect(), m_listStyle);
     list->sizeByPer(1, 1, 0);
     m_list = static_cast<TableView *>(list->obj.data());

@@ -3,6 +3,7 @@
 // peak memory meanwhile (goal: under 150 MiB), and a folder of 5,000 entries listed against
 // curl's PROPFIND piped into xmllint (goal: at most 2). Ratios are medians over rounds
 // (MARLOW_BENCH_ROUNDS, 3 by default) on a machine that may be busy with other work.
+#include "BenchMeasures.h"
 #include "catalog/fileInfoCell.h"
 #include "clients/WebDAV.h"
 #include "support/DavServer.h"
@@ -24,48 +25,10 @@
 namespace {
 const QString kUser = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench pass");
-// MARLOW_BENCH_MIB makes the file smaller for a quick look.
-const qint64 kBigFile = qEnvironmentVariableIntValue("MARLOW_BENCH_MIB") > 0 ? qint64(qEnvironmentVariableIntValue("MARLOW_BENCH_MIB")) << 20 : qint64(1) << 30;
+const qint64 kBigFile = bench::bigFileBytes();
 constexpr int kEntries = 5000;
-const int kRounds = qEnvironmentVariableIntValue("MARLOW_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("MARLOW_BENCH_ROUNDS") : 3;
+const int kRounds = bench::rounds();
 const int kListRounds = 2 * kRounds + 1;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-QString spread(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? QString() : QStringLiteral("%1 to %2 over %3 rounds").arg(values.front(), 0, 'f', 2).arg(values.back(), 0, 'f', 2).arg(values.size());
-}
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Writes still queued for the disk land now, before the next timed step.
-void flushDisk()
-{
-    QProcess::execute(QStringLiteral("sync"), {});
-}
-
-// Peak resident memory of this process so far, in MiB.
-double peakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 // Ends the event loop at each answer: a real loop, as the application runs (QTest's waiting
 // sleeps between rounds, which starves the transfer thread's hand-over).
@@ -107,18 +70,9 @@ double run(WebDAV &client, Recorder &recorder, const std::function<void()> &star
     return seconds;
 }
 
-double shell(const QString &command)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QProcess process;
-    process.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
-    process.waitForFinished(-1);
-    if (process.exitCode() != 0)
-        std::printf("  peer failed: %s\n", process.readAllStandardError().constData());
-    return clock.nsecsElapsed() / 1e9;
-}
 } // namespace
+
+using namespace bench;
 
 int main(int argc, char **argv)
 {

@@ -25,6 +25,8 @@ MessageBox::MessageBox(QWidget *host, const QString &title, const QString &messa
     m_title->setFont(tf);
     m_title->setTextColor(Qt::white);
     m_title->setTextAlignment(Qt::AlignCenter);
+    // A long title (a server's error) wraps rather than being cut to one line.
+    m_title->setNumberOfLines(0);
     m_title->setText(title);
     QFont mf = m_message->font();
     mf.setPixelSize(kMessageFontSize);
@@ -83,18 +85,17 @@ void MessageBox::placePanel()
 {
     const int w = std::min(kPanelWidth, width() - 2 * kPadding);
     const int inner = w - 2 * kPadding;
-    const QFontMetrics fm(m_message->font());
-    const int messageHeight = m_message->text().isEmpty()
-                                  ? 0
-                                  : fm.boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, m_message->text()).height();
+    // Measured as the label draws: a word longer than a line (an address) breaks too.
+    const int messageHeight = m_message->text().isEmpty() ? 0 : m_message->heightForWidth(inner);
+    const int titleHeight = std::max(kTitleHeight, m_title->text().isEmpty() ? 0 : m_title->heightForWidth(inner));
     const bool sideBySide = m_buttons.size() == 2;
     const int rows = sideBySide ? 1 : int(m_buttons.size());
-    const int h = kPadding + kTitleHeight + kButtonGap + messageHeight + extraHeight(messageHeight) + kButtonGap
+    const int h = kPadding + titleHeight + kButtonGap + messageHeight + extraHeight(messageHeight) + kButtonGap
                   + rows * (kButtonHeight + kButtonGap) + kPadding;
     panel()->setGeometry((width() - w) / 2, std::max(0, (height() - h) / 2), w, h);
     int y = kPadding;
-    m_title->setGeometry(kPadding, y, inner, kTitleHeight);
-    y += kTitleHeight + kButtonGap;
+    m_title->setGeometry(kPadding, y, inner, titleHeight);
+    y += titleHeight + kButtonGap;
     const QRect messageRect(kPadding, y, inner, messageHeight);
     m_message->setGeometry(messageRect);
     y += messageHeight;

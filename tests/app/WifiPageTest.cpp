@@ -6,6 +6,7 @@
 #include "app/ServerNotice.h"
 #include "platform/AudioFilePlayer.h"
 #include "webserver/MsgClass.h"
+#include "webserver/NetConn.h"
 #include "browser/FileManager.h"
 #include "browser/diskSelectController.h"
 #include "app/StartController.h"
@@ -326,10 +327,21 @@ TEST_F(WifiPageTest, TheFollowPromptShowsOnceAfter110Runs)
 
 TEST(WifiPageTexts, ProgressTexts)
 {
-    const QList<QPair<int, QString>> uploads = {
-        {999, "999 bytes"}, {1000, "1000 bytes"}, {1500, "1.50 KB"}, {1000000, "1000.00 KB"}, {2500000, "2.50 MB"}};
+    const QList<QPair<qint64, QString>> uploads = {
+        {999, "999 bytes"}, {1000, "1000 bytes"}, {1500, "1.50 KB"}, {1000000, "1000.00 KB"}, {2500000, "2.50 MB"},
+        {qint64(3) << 30, "3221.23 MB"}};
     for (const auto &[bytes, text] : uploads)
         EXPECT_EQ(StartController::uploadText(bytes), text) << bytes;
+    // The count of an upload past 2 GiB reaches the page whole, not wrapped negative.
+    NetConn record{};
+    record.received = (3L << 30) + 5;
+    record.transfer = 7;
+    MsgClass progress;
+    progress.msg = kMsgUploadProgress;
+    progress.buffer = &record;
+    const ServerNotice notice = ServerNotice::fromMsg(progress);
+    EXPECT_EQ(notice.bytes, (qint64(3) << 30) + 5);
+    EXPECT_EQ(StartController::uploadText(notice.bytes), QString("3221.23 MB"));
     EXPECT_EQ(StartController::downloadText(0.5), QString("50.00%"));
     EXPECT_EQ(StartController::downloadText(1), QString("100.00%"));
 }

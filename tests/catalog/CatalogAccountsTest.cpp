@@ -1,6 +1,7 @@
 #include "CatalogFixture.h"
 
 #include "catalog/serverInfoCell.h"
+#include "platform/Paths.h"
 
 #include <barrier>
 #include <thread>
@@ -147,4 +148,74 @@ TEST_F(CatalogTest, ThreadsSavingOneNewAccountLeaveOneRow)
         thread.join();
     EXPECT_EQ(count("SELECT count(*) FROM server"), kAccounts);
     EXPECT_EQ(count("SELECT count(*) FROM (SELECT username FROM server GROUP BY server, username)"), kAccounts);
+}
+
+// An account is its kind, user name and server URL: the same name on four servers is four
+// accounts, each updated and removed alone. A catalog written before (its NULL paths, a name
+// stored in the blob as typed) reads as it did.
+TEST_F(CatalogTest, TheSameUserOnFourServersIsFourAccountsAndAnOldCatalogStillReads)
+{
+    const QString old = Paths::catalogFolder() + QStringLiteral("/old.fdd");
+    {
+        QDir().mkpath(Paths::catalogFolder());
+        SqliteConnection file;
+        ASSERT_EQ(file.open(old), SQLITE_OK);
+        // The tables as the first version made them, and rows as it wrote them.
+        for (const char *sql :
+             {"CREATE TABLE server (path TEXT, server TEXT, username TEXT, password TEXT, lastuse REAL, lastsync REAL,"
+              " autosync INTEGER, type INTEGER)",
+              "CREATE TABLE datas (path TEXT, contentlen TEXT, contentpos TEXT, lastuse REAL, server TEXT,"
+              " username TEXT, password TEXT, owner TEXT, rank INTEGER, image BLOB, cleared INTEGER, other BLOB)",
+              "CREATE TABLE config (key TEXT, value TEXT)"})
+            ASSERT_EQ(sqlite3_exec(file.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        SqliteStatement webdav(file.get(), "INSERT INTO server VALUES ('https://a.example/dav/','webdav','alice',?,1,0,0,0)");
+        webdav.bind(1, catalog.cipher().encrypt(QStringLiteral("pa")));
+        ASSERT_EQ(webdav.step(), SQLITE_DONE);
+        SqliteStatement kanbox(file.get(), "INSERT INTO server VALUES (NULL,'kanbox','carol@example.org',"
+                                           "'#<USERNAME_START>carol@example.org#<USERNAME_END>#<PASSWORD_START>#<PASSWORD_END>"
+                                           "#<REFRESHTOKEN_START>r1#<REFRESHTOKEN_END>',2,0,0,0)");
+        ASSERT_EQ(kanbox.step(), SQLITE_DONE);
+    }
+    fileInfo older;
+    ASSERT_TRUE(older.open(QStringLiteral("old.fdd")));
+    fileInfo::setInstance(&older);
+    QList<std::shared_ptr<serverInfoCell>> list;
+    older.serverList(list);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0]->username, QStringLiteral("alice"));
+    EXPECT_EQ(list[0]->password, QStringLiteral("pa"));
+    EXPECT_EQ(list[0]->nameToSend(), QStringLiteral("alice"));
+    EXPECT_EQ(list[1]->username, QStringLiteral("carol@example.org"));
+    EXPECT_EQ(list[1]->refreshToken, QStringLiteral("r1"));
+    list[1]->refreshToken = QStringLiteral("r2");
+    list[1]->save(); // the row with no URL is found again, not doubled
+    double use = 10;
+    for (const char *url : {"https://b.example/dav/", "https://c.example/", "http://d.example:8080/webdav/"}) {
+        serverInfoCell record;
+        record.lastuse = use++;
+        record.server = QStringLiteral("webdav");
+        record.username = QStringLiteral("alice");
+        record.loginName = QStringLiteral("Alice");
+        record.password = QString::fromLatin1(url).section(QLatin1Char('.'), 0, 0);
+        record.path = QString::fromLatin1(url);
+        record.save();
+    }
+    older.serverList(list);
+    ASSERT_EQ(list.size(), 5);
+    QStringList urls;
+    for (const auto &record : std::as_const(list))
+        if (record->server == QLatin1String("webdav"))
+            urls << record->path;
+    EXPECT_EQ(urls, (QStringList{"https://a.example/dav/", "https://b.example/dav/", "https://c.example/",
+                                 "http://d.example:8080/webdav/"}));
+    // The key stays in lower case; the name as typed comes back for the login.
+    EXPECT_EQ(list[3]->username, QStringLiteral("alice"));
+    EXPECT_EQ(list[3]->nameToSend(), QStringLiteral("Alice"));
+    EXPECT_EQ(list[3]->password, QStringLiteral("https://c"));
+    EXPECT_EQ(list[1]->refreshToken, QStringLiteral("r2"));
+    list[2]->deleteThis();
+    older.serverList(list);
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(list[2]->path, QStringLiteral("https://c.example/"));
+    fileInfo::setInstance(&catalog);
 }

@@ -39,6 +39,7 @@ protected:
         seed.write(R"([{"id":"f1","type":"folder","title":"Work"},
                        {"id":"0Abc","type":"spreadsheet","title":"Budget","parent":"f1","content":"sheet bytes"},
                        {"id":"d1","type":"document","title":"Notes","content":"doc bytes"},
+                       {"id":"s1","type":"presentation","title":"Talk","content":"slide bytes"},
                        {"id":"p1","type":"file","title":"photo.jpg","media":"image/jpeg","content":"jpeg"}])");
         seed.close();
         if (!fake.start({QStringLiteral("--password"), QStringLiteral("p&ss=w"), QStringLiteral("--seed"), seed.fileName()}))
@@ -76,8 +77,10 @@ TEST_F(GDocsServiceTest, LogsInListsByFolderAndExportsASpreadsheetAfterTheSecond
     gdoc->m_password = QStringLiteral("p&ss=w");
 
     ASSERT_EQ(gdoc->user_list(), 1);
-    EXPECT_EQ(names(*gdoc), (QStringList{"Work", "photo.jpg", "Notes"}));
+    EXPECT_EQ(names(*gdoc), (QStringList{"Work", "photo.jpg", "Notes", "Talk"}));
     EXPECT_EQ(fileServergdoc::makeICO(gdoc->m_fileList.last()[0]), QStringLiteral("doc.png"));
+    const auto document = gdoc->m_fileList.last()[0];
+    const auto talk = gdoc->m_fileList.last()[1];
     const auto folder = gdoc->m_fileList[0][0];
     gdoc->user_openFolder(folder);
     ASSERT_EQ(gdoc->user_list(), 1);
@@ -89,11 +92,22 @@ TEST_F(GDocsServiceTest, LogsInListsByFolderAndExportsASpreadsheetAfterTheSecond
     QDir().mkpath(local);
     StorageList downloads(local);
     downloads.queueEntry(gdoc.get(), fileListBase::kActDownload, sheet, local);
+    downloads.queueEntry(gdoc.get(), fileListBase::kActDownload, document, local);
+    downloads.queueEntry(gdoc.get(), fileListBase::kActDownload, talk, local);
     ASSERT_TRUE(runQueue(downloads));
     EXPECT_TRUE(downloads.errorFiles.isEmpty());
-    QFile got(local + QStringLiteral("/Budget.xls"));
-    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
-    EXPECT_EQ(got.readAll(), QByteArray("sheet bytes"));
+    // Each file is what its extension says: the service was asked for that format.
+    const struct {
+        const char *name;
+        const char *bytes;
+    } saved[] = {{"Budget.xls", "sheet bytes as xls"}, {"Notes.doc", "doc bytes as doc"}, {"Talk.ppt", "slide bytes as ppt"}};
+    for (const auto &expected : saved) {
+        QFile got(local + QLatin1Char('/') + QLatin1String(expected.name));
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly)) << expected.name;
+        EXPECT_EQ(got.readAll(), QByteArray(expected.bytes)) << expected.name;
+    }
+    for (const QString &line : fake.requests())
+        EXPECT_FALSE(line.contains(QStringLiteral("exportFormat=pdf"))) << line.toStdString();
     EXPECT_EQ(fake.count(QStringLiteral("POST /accounts/ClientLogin service=wise")), 1);
     EXPECT_EQ(fake.count(QStringLiteral("REFUSED")), 0);
 }
@@ -111,8 +125,9 @@ TEST_F(GDocsServiceTest, UploadsWithSlugDeletesWithIfMatchAndMakesFolders)
     ASSERT_TRUE(runQueue(*gdoc));
     EXPECT_TRUE(gdoc->errorFiles.isEmpty());
     ASSERT_EQ(gdoc->user_list(), 1);
-    // The same name twice: the service keeps both.
-    EXPECT_EQ(names(*gdoc), (QStringList{"..", "Budget", "report", "report"}));
+    // The same name twice: the service keeps both, each with its extension.
+    EXPECT_EQ(names(*gdoc), (QStringList{"..", "Budget", "report.txt", "report.txt"}));
+    EXPECT_EQ(fake.count(QStringLiteral("CREATED file report.txt")), 2);
 
     const auto sheet = gdoc->m_fileList.last()[0];
     gdoc->queueEntry(gdoc.get(), fileListBase::kActDelete, sheet, QString());
@@ -159,11 +174,11 @@ TEST_F(GDocsServiceTest, UploadsGoToTheFolderTheQueueNames)
     EXPECT_EQ(fake.count(QStringLiteral("POST /feeds/default/private/full")), 2);
 
     ASSERT_EQ(gdoc->user_list(), 1);
-    EXPECT_EQ(names(*gdoc), (QStringList{"..", "Budget", "minutes"}));
+    EXPECT_EQ(names(*gdoc), (QStringList{"..", "Budget", "minutes.txt"}));
     gdoc->user_parentFolder(nullptr);
     ASSERT_EQ(gdoc->user_list(), 1);
-    EXPECT_TRUE(names(*gdoc).contains(QStringLiteral("agenda")));
-    EXPECT_FALSE(names(*gdoc).contains(QStringLiteral("minutes")));
+    EXPECT_TRUE(names(*gdoc).contains(QStringLiteral("agenda.txt")));
+    EXPECT_FALSE(names(*gdoc).contains(QStringLiteral("minutes.txt")));
 
     // A folder the account no longer lists is not replaced by another.
     auto lost = std::make_shared<fileInfoCell>();

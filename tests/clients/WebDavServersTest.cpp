@@ -315,4 +315,43 @@ TEST_F(WebDavTls, ALargeTransfersConnectionRefusesAnUnknownAuthority)
     EXPECT_EQ(trusted.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     EXPECT_EQ(trusted.takeBody(), QByteArray("hi"));
 }
+// A server that takes Digest alone never sees Basic credentials: not at the login, not with
+// the large transfers that would carry them unasked to a Basic server. Apache logs every
+// request's Authorization header.
+TEST(WebDavDigestServer, NeverSeesBasicCredentials)
+{
+    TempHome home;
+    DavServer dav(DavServer::ApacheDigest);
+    ASSERT_TRUE(dav.start(kUser, kPassword)) << dav.why().toStdString();
+    DavRecorder recorder;
+    WebDAV client(kUser, kPassword);
+    client.delegate = &recorder;
+    client.kURLTemplate = dav.urlTemplate();
+    client.setDefaultPath(home.path() + QStringLiteral("/tmp/server_0/webdavtemp"));
+    dav.mkdir(QStringLiteral("Films"));
+    client.listDir(QStringLiteral("/"));
+    ASSERT_EQ(recorder.next(), QStringLiteral("listDirSuccess")) << recorder.lastError.toStdString();
+    EXPECT_EQ(recorder.names(), QStringList{QStringLiteral("Films/")});
+
+    const QByteArray content = largeContent();
+    auto local = std::make_shared<fileInfoCell>();
+    local->initWithPath(home.writeFile(QStringLiteral("Documents/big film.mov"), content));
+    client.uploadFile(local, QStringLiteral("/Films/big film.mov"));
+    ASSERT_EQ(recorder.next(), QStringLiteral("uploadFileSuccess /Films/big film.mov")) << recorder.lastError.toStdString();
+    EXPECT_TRUE(dav.read(QStringLiteral("Films/big film.mov")) == content);
+    auto item = std::make_shared<fileInfoCell>();
+    item->initWithServer(QStringLiteral("webdev"), QStringLiteral("/Films/big film.mov"));
+    item->size = long(content.size());
+    const QString target = home.path() + QStringLiteral("/Documents/back.mov");
+    client.downloadFile(item, target);
+    ASSERT_EQ(recorder.next(), QStringLiteral("downloadFileSuccess ") + target) << recorder.lastError.toStdString();
+    QFile back(target);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(back.readAll() == content);
+
+    const QByteArray log = dav.accessLog();
+    EXPECT_FALSE(log.toLower().contains("basic")) << log.constData();
+    EXPECT_TRUE(log.contains("PUT /dav/alice/Films/big%20film.mov HTTP/1.1 201 auth=Digest")) << log.constData();
+    EXPECT_TRUE(log.contains("GET /dav/alice/Films/big%20film.mov HTTP/1.1 200 auth=Digest")) << log.constData();
+}
 } // namespace

@@ -88,4 +88,50 @@ TEST(XmlCursor, BrokenOrEmptyTextLeavesTheCursorEmpty)
     EXPECT_FALSE(xml.enter(QStringLiteral("r")));
     EXPECT_EQ(xml.text(), QStringLiteral(""));
 }
+// The parser recurses once a level: a text nested deeper than the limit is refused before it
+// is parsed, however it is spelled; siblings, closed tags and markup inside quotes, comments
+// and CDATA do not count as depth.
+struct DepthCase {
+    QByteArray xml;
+    bool accepted;
+};
+
+QByteArray nested(int levels, const QByteArray &open = "<a>", const QByteArray &close = "</a>")
+{
+    return "<r>" + open.repeated(levels) + close.repeated(levels) + "</r>";
+}
+
+class XmlCursorDepth : public ::testing::TestWithParam<DepthCase>
+{
+};
+
+TEST_P(XmlCursorDepth, DeepTextsAreRefusedBeforeParsing)
+{
+    XmlCursor xml;
+    EXPECT_EQ(xml.loadText(GetParam().xml), GetParam().accepted) << GetParam().xml.left(120).constData();
+    EXPECT_EQ(xml.isEmpty(), !GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nesting, XmlCursorDepth,
+    ::testing::Values(
+        DepthCase{nested(50000), false},                                         // 350 KB that ended the process
+        DepthCase{nested(XmlCursor::kMaxDepth), false},                          // with <r>, one past the limit
+        DepthCase{nested(XmlCursor::kMaxDepth - 1), true},
+        DepthCase{nested(50000, "<D:prop a='1'>", "</D:prop>"), false},
+        DepthCase{"<r>" + QByteArray("<a/>").repeated(100000) + "</r>", true},  // siblings
+        DepthCase{"<r>" + QByteArray("<a x=\"/\" y='>'><b/></a>").repeated(5000) + "</r>", true},
+        DepthCase{"<r><!--" + QByteArray("<a>").repeated(5000) + "--><![CDATA[" + QByteArray("<a>").repeated(5000)
+                      + "]]><?pi <a> ?></r>",
+                  true}));
+
+TEST(XmlCursor, ATextOverTheSizeLimitIsRefused)
+{
+    QByteArray big = "<r>";
+    big += QByteArray(XmlCursor::kMaxBytes, ' ');
+    big += "</r>";
+    XmlCursor xml;
+    EXPECT_FALSE(xml.loadText(big));
+    EXPECT_TRUE(xml.isEmpty());
+}
 } // namespace

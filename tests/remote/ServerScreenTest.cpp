@@ -4,15 +4,18 @@
 #include "../ui/UiTest.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "clients/WebDAV.h"
 #include "clients/fileServerwebdav.h"
 #include "platform/ui/ActionMenu.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewController.h"
 #include "support/DavServer.h"
 #include "viewers/DlgTextEdit.h"
 #include "viewers/textReaderController.h"
@@ -21,6 +24,8 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 constexpr int kWaitMs = 15000;
@@ -329,5 +334,36 @@ TEST_F(ServerScreen, ATappedPictureInTheThumbnailStylesOpensLikeARow)
     }
     EXPECT_FALSE(QFile::exists(fileServerBase::openFolder() + QStringLiteral("movie.mp4")));
     EXPECT_TRUE(browser->errorFiles.isEmpty());
+}
+// A folder whose listing times out on a server that took the request says so, keeps its way
+// back up, and is listed again when it is next shown.
+TEST_F(ServerScreen, AListingThatTimesOutSaysSoKeepsDotDotAndListsAgainWhenShown)
+{
+    davServer->put(path(QStringLiteral("kept.txt")), "x");
+    open();
+    ASSERT_EQ(listed(), (QStringList{"..", "kept.txt"}));
+    QTcpServer silent; // takes connections, never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
+    browser->setServerUrl(QStringLiteral("http://127.0.0.1:%1/dav/").arg(silent.serverPort()));
+    browser->m_webdev->globalTimeout = 1;
+    browser->listStart();
+    waitIdle();
+    auto *box = topOverlay<platform::MessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), QStringLiteral("The server did not answer within 1 seconds."));
+    EXPECT_EQ(listed(), QStringList{".."});
+    tap(box->buttonAtIndex(0));
+    flushDeletes();
+
+    browser->setServerUrl(davServer->urlTemplate());
+    auto *nav = browser->navigationController();
+    ASSERT_NE(nav, nullptr);
+    nav->pushViewController(new platform::ViewController(), false);
+    nav->popViewControllerAnimated(false);
+    flushDeletes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->list_t == 0 && listed().size() == 2; }, kWaitMs));
+    EXPECT_EQ(listed(), (QStringList{"..", "kept.txt"}));
 }
 } // namespace

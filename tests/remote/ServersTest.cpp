@@ -16,6 +16,7 @@
 #include "platform/ui/Overlay.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "remote/ServerKinds.h"
 #include "remote/fileServerLogin.h"
@@ -34,7 +35,9 @@ using namespace platform;
 
 namespace {
 constexpr int kWaitMs = 15000;
-const QString kUser = QStringLiteral("alice");
+// The server tells case apart: the account is "Alice", kept under the key "alice".
+const QString kUser = QStringLiteral("Alice");
+const QString kKey = QStringLiteral("alice");
 const QString kPassword = QStringLiteral("pass word");
 constexpr int kWebdavRow = 4; // "Any WebDAV Server" in the add list
 
@@ -118,8 +121,9 @@ protected:
         showTab();
         fileServerLogin *login = openLogin();
         ASSERT_NE(login, nullptr);
-        // No trailing "/": the form adds it. A capital in the name: stored in lower case.
-        fillAndLogin(login, dav->urlTemplate().chopped(1), QStringLiteral("Alice"), kPassword);
+        // No trailing "/": the form adds it. A capital in the name: the key is in lower case,
+        // the server gets the name as typed.
+        fillAndLogin(login, dav->urlTemplate().chopped(1), kUser, kPassword);
         ASSERT_TRUE(QTest::qWaitFor([&] { return select->logined.size() == 1; }, kWaitMs));
     }
 
@@ -149,12 +153,14 @@ TEST_F(ServersTab, LoggingInStoresTheAccountInLowerCaseWithItsNormalisedUrl)
 {
     addAccount();
     const auto record = select->logined[0];
-    EXPECT_EQ(record->username, kUser);
+    EXPECT_EQ(record->username, kKey);
+    EXPECT_EQ(record->nameToSend(), kUser);
     EXPECT_EQ(record->path, dav->urlTemplate());
     QList<std::shared_ptr<serverInfoCell>> stored;
     catalog.serverList(stored);
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored[0]->username, kUser);
+    EXPECT_EQ(stored[0]->username, kKey);
+    EXPECT_EQ(stored[0]->nameToSend(), kUser);
     EXPECT_EQ(stored[0]->server, QStringLiteral("webdav"));
     EXPECT_EQ(stored[0]->path, dav->urlTemplate());
     auto *cell = qobject_cast<fileServerTVCell *>(row(0, 0));
@@ -173,6 +179,13 @@ TEST_F(ServersTab, AWrongPasswordShowsTheServersAnswerAndAddsNothing)
     MessageBox *box = message();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->title().contains(QStringLiteral("401"))) << box->title().toStdString();
+    // The whole text is shown, wrapped on as many lines as it needs.
+    auto *title = box->findChild<Label *>();
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->text(), box->title());
+    const int lines = title->height() / title->fontMetrics().lineSpacing();
+    EXPECT_GE(lines, 2) << title->height();
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
     EXPECT_FALSE(login->isLocked());
     EXPECT_TRUE(select->logined.isEmpty());
     EXPECT_EQ(storedAccounts(), 0);
@@ -206,6 +219,49 @@ INSTANTIATE_TEST_SUITE_P(Fields, ServersTabEmpty,
                          ::testing::Values(EmptyCase{"http://x/", "", "p", "Username can not be empty."},
                                            EmptyCase{"http://x/", "u", "", "Password can not be empty."},
                                            EmptyCase{"", "u", "p", "URL can not be empty."}));
+
+// Cancel, and Escape alike, give up the form and bring back the list; nothing is stored.
+TEST_F(ServersTab, CancelAndEscapeGoBackToTheList)
+{
+    showTab();
+    for (bool escape : {false, true}) {
+        fileServerLogin *login = openLogin();
+        ASSERT_NE(login, nullptr);
+        login->setValueByIdentifier(fileServerLogin::kUsername, kUser);
+        if (escape) {
+            QWidget *field = login->getCellByIdentifier(fileServerLogin::kUsername)->findChild<TextField *>();
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Escape);
+        } else {
+            auto *nav = qobject_cast<NavigationController *>(select->modalViewController());
+            ASSERT_NE(nav, nullptr);
+            auto *cancel = qobject_cast<Button *>(nav->navigationBar()->leftWidget());
+            ASSERT_NE(cancel, nullptr);
+            tap(cancel);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return select->modalViewController() == nullptr; }, kWaitMs)) << escape;
+        EXPECT_TRUE(select->isVisible());
+        EXPECT_TRUE(select->logined.isEmpty());
+        EXPECT_EQ(storedAccounts(), 0);
+    }
+}
+
+// The user name is the first folder of every address: the form shows the folder it will read.
+TEST_F(ServersTab, TheFormShowsTheFolderTheLoginWillRead)
+{
+    showTab();
+    fileServerLogin *login = openLogin();
+    ASSERT_NE(login, nullptr);
+    auto *note = login->findChild<Label *>(fileServerLogin::kFolderNote);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().isEmpty());
+    login->setValueByIdentifier(fileServerLogin::kUrl, QStringLiteral("files.example.org/webdav"));
+    login->setValueByIdentifier(fileServerLogin::kUsername, kUser);
+    EXPECT_EQ(note->text(), QStringLiteral("Folder on the server:\nhttps://files.example.org/webdav/Alice/"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+}
 
 TEST_F(ServersTab, TheAccountSurvivesARestartAndOpensItsFolder)
 {

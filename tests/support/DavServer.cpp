@@ -1,5 +1,6 @@
 #include "support/DavServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,6 +46,7 @@ QString DavServer::kindName(Kind kind)
     case Apache: return QStringLiteral("Apache");
     case ApacheTls: return QStringLiteral("ApacheTls");
     case Rclone: return QStringLiteral("Rclone");
+    case ApacheDigest: return QStringLiteral("ApacheDigest");
     }
     return QString();
 }
@@ -111,6 +113,12 @@ bool DavServer::exists(const QString &relative) const
     return QFileInfo::exists(userFolder() + QLatin1Char('/') + relative);
 }
 
+QByteArray DavServer::accessLog() const
+{
+    QFile file(m_dir.path() + QStringLiteral("/access.log"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray DavServer::read(const QString &relative) const
 {
     QFile file(userFolder() + QLatin1Char('/') + relative);
@@ -162,19 +170,33 @@ bool DavServer::makeCertificates()
 bool DavServer::startApache()
 {
     const QString d = m_dir.path();
-    if (!run(QStringLiteral("htpasswd"), {"-b", "-c", "-B", "-C", "4", d + "/htpasswd", m_user, m_password}))
+    const bool digest = m_kind == ApacheDigest;
+    const QString realm = QStringLiteral("Marlow test");
+    if (digest) {
+        // htdigest only asks on a terminal: the line is user:realm:MD5(user:realm:password).
+        QFile users(d + "/htdigest");
+        if (!users.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray hash = QCryptographicHash::hash((m_user + ':' + realm + ':' + m_password).toUtf8(),
+                                                         QCryptographicHash::Md5).toHex();
+        users.write((m_user + ':' + realm + ':').toUtf8() + hash + '\n');
+    } else if (!run(QStringLiteral("htpasswd"), {"-b", "-c", "-B", "-C", "4", d + "/htpasswd", m_user, m_password})) {
         return false;
+    }
     if (m_kind == ApacheTls && !makeCertificates())
         return false;
     QDir().mkpath(d + "/lock");
     giveToServer(d + "/lock");
     QString conf;
     const QString mods = QString::fromLatin1(kModules);
-    for (const char *module : {"mpm_event", "authz_core", "authn_core", "authn_file", "auth_basic", "authz_user",
-                               "dav", "dav_fs", "alias"})
+    for (const char *module : {"mpm_event", "authz_core", "authn_core", "authn_file", "auth_basic", "auth_digest",
+                               "authz_user", "dav", "dav_fs", "alias", "dir"})
         conf += QStringLiteral("LoadModule %1_module %2/mod_%1.so\n").arg(QString::fromLatin1(module), mods);
     conf += QStringLiteral("ServerName 127.0.0.1\nListen 127.0.0.1:%1\n").arg(m_port);
     conf += QStringLiteral("PidFile %1/httpd.pid\nErrorLog %1/error.log\nLogLevel warn\n").arg(d);
+    conf += QStringLiteral("LogFormat \"%r %>s auth=%{Authorization}i\" marlow\nCustomLog %1/access.log marlow\n").arg(d);
+    // As a stock installation: a folder asked for without its slash is redirected.
+    conf += QStringLiteral("DirectorySlash On\n");
     conf += QStringLiteral("User %1\nGroup %1\n").arg(QString::fromLatin1(kServerUser));
     conf += QStringLiteral("StartServers 1\nThreadsPerChild 16\nMaxRequestWorkers 32\nServerLimit 2\n");
     conf += QStringLiteral("Timeout 60\nKeepAlive On\nLimitRequestBody 0\n");
@@ -187,9 +209,14 @@ bool DavServer::startApache()
                                "%1/server.key\nSSLSessionCache none\n")
                     .arg(d);
     }
-    conf += QStringLiteral("Alias /dav %1\n<Directory %1>\n  Dav On\n  AuthType Basic\n  AuthName \"Marlow "
-                           "test\"\n  AuthUserFile %2/htpasswd\n  Require valid-user\n</Directory>\n")
-                .arg(root(), d);
+    if (digest)
+        conf += QStringLiteral("Alias /dav %1\n<Directory %1>\n  Dav On\n  AuthType Digest\n  AuthName \"%3\"\n"
+                               "  AuthDigestProvider file\n  AuthUserFile %2/htdigest\n  Require valid-user\n</Directory>\n")
+                    .arg(root(), d, realm);
+    else
+        conf += QStringLiteral("Alias /dav %1\n<Directory %1>\n  Dav On\n  AuthType Basic\n  AuthName \"%3\"\n"
+                               "  AuthUserFile %2/htpasswd\n  Require valid-user\n</Directory>\n")
+                    .arg(root(), d, realm);
     QFile file(d + "/httpd.conf");
     if (!file.open(QIODevice::WriteOnly)) {
         m_why = QStringLiteral("cannot write httpd.conf");

@@ -7,14 +7,15 @@
 
 #include <memory>
 
-// A real WebDAV server on loopback for one test: Apache httpd with mod_dav (basic
-// authentication, optionally TLS with a certificate authority made for the occasion) or
-// `rclone serve webdav`. Started by the constructor's caller with start(), stopped by the
+// A real WebDAV server on loopback for one test: Apache httpd with mod_dav and mod_dir, as a
+// stock installation has them (basic or digest authentication, optionally TLS with a
+// certificate authority made for the occasion; every request logged with its Authorization
+// header) or `rclone serve webdav`. Started by the constructor's caller with start(), stopped by the
 // destructor whatever happened. Each account's files live in root()/<user>/.
 class DavServer
 {
 public:
-    enum Kind { Apache, ApacheTls, Rclone };
+    enum Kind { Apache, ApacheTls, Rclone, ApacheDigest };
 
     explicit DavServer(Kind kind);
     ~DavServer();
@@ -38,6 +39,8 @@ public:
     QString mkdir(const QString &relative) const;
     bool exists(const QString &relative) const;
     QByteArray read(const QString &relative) const;
+    // Apache's access log so far: one line per request, "METHOD path status auth=<header>".
+    QByteArray accessLog() const;
 
     static QString kindName(Kind kind);
 
