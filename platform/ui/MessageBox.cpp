@@ -83,14 +83,15 @@ void MessageBox::placePanel()
 {
     const int w = std::min(kPanelWidth, width() - 2 * kPadding);
     const int inner = w - 2 * kPadding;
-    const QFontMetrics fm(m_message->font());
-    const int messageHeight = m_message->text().isEmpty()
-                                  ? 0
-                                  : fm.boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, m_message->text()).height();
     const bool sideBySide = m_buttons.size() == 2;
     const int rows = sideBySide ? 1 : int(m_buttons.size());
-    const int h = kPadding + kTitleHeight + kButtonGap + messageHeight + extraHeight(messageHeight) + kButtonGap
-                  + rows * (kButtonHeight + kButtonGap) + kPadding;
+    const int fixed = kPadding + kTitleHeight + kButtonGap + kButtonGap + rows * (kButtonHeight + kButtonGap) + kPadding;
+    // Measured as the label draws it (a long word breaks); a message taller than the window
+    // keeps the buttons in reach and ends in an ellipsis.
+    const int messageHeight = m_message->text().isEmpty()
+                                  ? 0
+                                  : std::min(m_message->heightForWidth(inner), std::max(0, height() - fixed));
+    const int h = fixed + messageHeight + extraHeight(messageHeight);
     panel()->setGeometry((width() - w) / 2, std::max(0, (height() - h) / 2), w, h);
     int y = kPadding;
     m_title->setGeometry(kPadding, y, inner, kTitleHeight);
