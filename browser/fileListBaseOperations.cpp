@@ -56,7 +56,7 @@ const QString kNotAnArchive = QStringLiteral("This file is not a ZIP archive, or
 const QString kUnzipFailed = QStringLiteral("The archive could not be unpacked.");
 const QString kStoppedAt = QStringLiteral("It stopped at %@.");
 const QString kSkippedEntries =
-    QStringLiteral("%@ items of the archive were left out, because they would reach outside its folder:");
+    QStringLiteral("Items left out of the archive (%@), as they would reach outside its folder:");
 const QString kMoreSkipped = QStringLiteral("and %@ more");
 const QString kZipFailed = QStringLiteral("The archive could not be made.");
 const QString kNotRead = QStringLiteral("%@ could not be read.");

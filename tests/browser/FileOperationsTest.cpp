@@ -424,8 +424,8 @@ TEST_F(FileOperationsTest, UnzipNamesWhatItLeftOutAndSaysWhenItFails)
     waitOperation();
     MessageBox *box = message();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->message(), "3 items of the archive were left out, because they would reach outside its "
-                              "folder:\n" + hostile.join('\n'));
+    EXPECT_EQ(box->message(), "Items left out of the archive (3), as they would reach outside its folder:\n" +
+                                  hostile.join('\n'));
     EXPECT_EQ(entries(root + "/mixed"), QStringList({"kept.txt"}));
     box->dismissWithClickedButtonIndex(0);
 
