@@ -4,11 +4,17 @@
 #include "catalog/textFileToUTF8.h"
 #include "platform/Localizer.h"
 #include "platform/TextDecoding.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextView.h"
 #include "ui/CustomizeView.h"
 #include "viewers/DlgTextEditDelegate.h"
+#include "viewers/textReaderController.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <utility>
 
 const QString DlgTextEdit::kNib = QStringLiteral("DlgTextEdit");
 const QString DlgTextEdit::kTitle = QStringLiteral("Text");
@@ -21,6 +27,7 @@ const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
 const QString kNamePattern = QStringLiteral("%1%2.txt");
 const QString kReservedInName = QStringLiteral(":/\\");
 const QChar kReplacement('_');
+const QString kNotText = QStringLiteral("This file cannot be read as text.");
 } // namespace
 
 DlgTextEdit::DlgTextEdit(QWidget *parent) : CustomizeViewController(parent)
@@ -43,8 +50,15 @@ void DlgTextEdit::viewDidLoad()
         const QString file = m_path + m_file;
         textFileToUTF8(file.toUtf8().constData());
         QString text;
-        if (TextDecoding::detectingRead(file, &text))
+        if (TextDecoding::detectingRead(file, &text)) {
             m_edit->setText(text);
+        } else if (QFileInfo(file).size() > 0) {
+            // Saving the empty view would write over a text it never showed.
+            if (platform::BarButtonItem *save = navigationItem()->rightBarButtonItem())
+                save->setEnabled(false);
+            m_refusal = localizedString(TextDecoding::tooLargeToRead(file) ? textReaderController::kTooLarge
+                                                                           : kNotText);
+        }
     }
     m_edit->setFocus();
 }
@@ -52,9 +66,16 @@ void DlgTextEdit::viewDidLoad()
 QString DlgTextEdit::nameStem(const QString &text)
 {
     QString stem = text.left(kNameLength);
-    for (QChar &c : stem)
-        if (kReservedInName.contains(c))
+    // Half of a character beyond the first plane would leave a name that is no text at all.
+    if (stem.size() == kNameLength && stem.back().isHighSurrogate())
+        stem.chop(1);
+    for (QChar &c : stem) {
+        // A line end or a control character is no part of a name a person can read or type.
+        const QChar::Category category = c.category();
+        if (kReservedInName.contains(c) || category == QChar::Other_Control ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
             c = kReplacement;
+    }
     return stem;
 }
 
@@ -72,8 +93,17 @@ bool DlgTextEdit::writeText(const QString &path, const QString &text)
     return out.write(kUtf8Mark + text.toUtf8()) >= 0;
 }
 
+void DlgTextEdit::viewDidAppear(bool animated)
+{
+    CustomizeViewController::viewDidAppear(animated);
+    if (!m_refusal.isEmpty())
+        CVCShowMsg(QString(), std::exchange(m_refusal, QString()));
+}
+
 void DlgTextEdit::onSave()
 {
+    if (platform::BarButtonItem *save = navigationItem()->rightBarButtonItem(); save && !save->isEnabled())
+        return;
     const QString text = m_edit ? m_edit->text() : QString();
     const QString wanted = kNamePattern.arg(m_path, nameStem(text));
     if (edit_t == 1 && !m_file.isEmpty()) {
