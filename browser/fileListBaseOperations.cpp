@@ -7,6 +7,7 @@
 #include "platform/Images.h"
 #include "platform/Localizer.h"
 #include "platform/MainThread.h"
+#include "platform/Printable.h"
 #include "platform/SystemLog.h"
 #include "platform/ZipArchive.h"
 #include "platform/ui/BarButtonItem.h"
@@ -88,12 +89,9 @@ QString withArgument(const QString &key, const QString &argument)
 // A name from an archive as a message may show it: on one line and of a readable length.
 QString shownName(QString name)
 {
-    for (QChar &c : name) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph)
+    for (QChar &c : name)
+        if (isUnprintable(c))
             c = u'?';
-    }
     if (name.size() > kShownNameLength) {
         const qsizetype half = kShownNameLength / 2;
         name = name.left(half) + QChar(0x2026) + name.right(half);

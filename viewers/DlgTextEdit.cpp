@@ -3,6 +3,7 @@
 #include "catalog/fileInfoCell.h"
 #include "catalog/textFileToUTF8.h"
 #include "platform/Localizer.h"
+#include "platform/Printable.h"
 #include "platform/TextDecoding.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
@@ -69,13 +70,9 @@ QString DlgTextEdit::nameStem(const QString &text)
     // Half of a character beyond the first plane would leave a name that is no text at all.
     if (stem.size() == kNameLength && stem.back().isHighSurrogate())
         stem.chop(1);
-    for (QChar &c : stem) {
-        // A line end or a control character is no part of a name a person can read or type.
-        const QChar::Category category = c.category();
-        if (kReservedInName.contains(c) || category == QChar::Other_Control ||
-            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+    for (QChar &c : stem)
+        if (kReservedInName.contains(c) || isUnprintable(c))
             c = kReplacement;
-    }
     return stem;
 }
 
