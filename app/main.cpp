@@ -12,6 +12,7 @@
 #include "app/SingleInstance.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
+#include "platform/WebEngineSandbox.h"
 #include "webserver/ServerMsg.h"
 #include "webserver/httpServerEx.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
     const bool headless = hasOption(argc, argv, kHeadlessOption) || !display;
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    WebEngineSandbox::prepare();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     QCoreApplication::setApplicationVersion(QStringLiteral(MARLOW_VERSION));

@@ -325,6 +325,11 @@ public:
     static qint64 diskSize(const QString &path);
     // Whether the list's storage may take bytes more; says so when not.
     bool storageAllows(qint64 bytes, bool inclusive);
+    // The bytes the list's disk may still take under its limit (0 when full), -1 when it has
+    // no limit. O(files below m_path).
+    qint64 storageRoom() const;
+    // The storage limit's message, after a line of its own when there is one.
+    void showStorageLimit(const QString &before = QString());
     // A folder path with its closing "/", joined with a name.
     static QString inFolder(const QString &folder, const QString &name);
 

@@ -17,6 +17,7 @@
 #include "platform/ui/Toolbar.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QProcess>
 #include <QSaveFile>
@@ -51,6 +52,17 @@ const QString kReservedName = QStringLiteral("This file name is not available fo
 const QString kMailText = QStringLiteral("File from Marlow for iOS.");
 const QString kNoMailProgram = QStringLiteral("No mail program is available to send files.");
 const QString kNoSpaceToUnzip = QStringLiteral("There is not enough free space to unzip this archive.");
+const QString kExpandsTo = QStringLiteral("This archive expands to %@.");
+const QString kNotAnArchive = QStringLiteral("This file is not a ZIP archive, or it is damaged.");
+const QString kUnzipFailed = QStringLiteral("The archive could not be unpacked.");
+const QString kStoppedAt = QStringLiteral("It stopped at %@.");
+const QString kSkippedEntries =
+    QStringLiteral("Items left out of the archive (%@), as they would reach outside its folder:");
+const QString kMoreSkipped = QStringLiteral("and %@ more");
+const QString kZipFailed = QStringLiteral("The archive could not be made.");
+const QString kNotRead = QStringLiteral("%@ could not be read.");
+constexpr int kSkippedShown = 5;    // names listed in the message; the rest are counted
+constexpr int kShownNameLength = 60; // a longer name is shortened in its middle
 const QString kPictureName = QStringLiteral("IMG");
 const QString kMovieName = QStringLiteral("Video");
 const QString kPickerFilter = QStringLiteral("Images and movies");
@@ -68,6 +80,52 @@ const QString kZipLog = QStringLiteral("zip failed: %1");
 const QString kUnzipLog = QStringLiteral("unzip failed: %1");
 const QString kMailLog = QStringLiteral("xdg-email: %1");
 const QString kPickedLog = QStringLiteral("picked media not stored: %1");
+
+QString withArgument(const QString &key, const QString &argument)
+{
+    return localizedString(key).replace(QStringLiteral("%@"), argument);
+}
+
+// A name from an archive as a message may show it: on one line and of a readable length.
+QString shownName(QString name)
+{
+    for (QChar &c : name)
+        if (EntryName::isControl(c.unicode()))
+            c = u'?';
+    if (name.size() > kShownNameLength) {
+        const qsizetype half = kShownNameLength / 2;
+        name = name.left(half) + QChar(0x2026) + name.right(half);
+    }
+    return name;
+}
+
+// The message for an unpacking that did not go as the archive asked, "" when it did.
+QString unzipMessage(ZipArchive::UnzipResult result, const ZipArchive::UnzipReport &report)
+{
+    switch (result) {
+    case ZipArchive::UnzipResult::Ok: {
+        if (report.skipped.isEmpty())
+            return QString();
+        QStringList lines{withArgument(kSkippedEntries, QString::number(report.skipped.size()))};
+        for (const QString &name : report.skipped.mid(0, kSkippedShown))
+            lines << shownName(name);
+        if (report.skipped.size() > kSkippedShown)
+            lines << withArgument(kMoreSkipped, QString::number(report.skipped.size() - kSkippedShown));
+        return lines.join(u'\n');
+    }
+    case ZipArchive::UnzipResult::NoSpace:
+        return localizedString(kNoSpaceToUnzip);
+    case ZipArchive::UnzipResult::CannotOpen:
+        return localizedString(kNotAnArchive);
+    case ZipArchive::UnzipResult::Failed:
+        return report.failedEntry.isEmpty()
+                   ? localizedString(kUnzipFailed)
+                   : localizedString(kUnzipFailed) + u'\n' + withArgument(kStoppedAt, shownName(report.failedEntry));
+    case ZipArchive::UnzipResult::OverLimit:
+        break; // told with the disk's limit
+    }
+    return QString();
+}
 
 // The last component of a folder path, "/" closing it or not.
 QString folderName(QString folder)
@@ -330,14 +388,19 @@ void fileListBase::onZip()
     UILock();
     QPointer<fileListBase> self(this);
     startWorker([self, archive, files] {
-        const bool ok = ZipArchive::zip(archive, files);
-        performOnMainThread([self, archive, ok] {
+        QString unread;
+        const bool ok = ZipArchive::zip(archive, files, ZipArchive::kDefaultLevel, &unread);
+        performOnMainThread([self, archive, ok, unread] {
             if (!self)
                 return;
-            if (!ok)
-                systemLog(kZipLog.arg(archive)); // archive errors are not shown
             self->UIUnlock();
             self->toNormalMode();
+            if (!ok) {
+                systemLog(kZipLog.arg(archive));
+                const QString made = localizedString(kZipFailed);
+                self->CVCShowMsg(QString(), unread.isEmpty() ? made
+                                                             : made + u'\n' + withArgument(kNotRead, shownName(QFileInfo(unread).fileName())));
+            }
             self->listAndShow(archive);
         });
     });
@@ -347,28 +410,32 @@ void fileListBase::unzipFile(const Item &archive)
 {
     if (!archive)
         return;
-    const QString target = user_getFilename(inFolder(getCurPath(), archive->filename));
+    // An archive named only ".zip" has no name of its own: its folder takes the extension's, so
+    // that it lies inside the folder shown like any other.
+    const QString name = archive->filename.isEmpty() ? archive->externsion : archive->filename;
+    const QString target = user_getFilename(inFolder(getCurPath(), name));
     const QString source = archive->fullPath;
+    // The disk's limit holds for what an archive expands to as for a paste.
+    const qint64 room = storageRoom();
     UILock();
     QPointer<fileListBase> self(this);
-    startWorker([self, source, target] {
-        const ZipArchive::UnzipResult result = ZipArchive::unzip(source, target);
-        performOnMainThread([self, source, target, result] {
+    startWorker([self, source, target, room] {
+        ZipArchive::UnzipReport report;
+        const ZipArchive::UnzipResult result =
+            ZipArchive::unzip(source, target, &report, room < 0 ? ZipArchive::kNoLimit : room);
+        performOnMainThread([self, source, target, result, report] {
             if (!self)
                 return;
             self->UIUnlock();
-            switch (result) {
-            case ZipArchive::UnzipResult::Ok:
+            if (result != ZipArchive::UnzipResult::Ok)
+                systemLog(kUnzipLog.arg(source));
+            if (result == ZipArchive::UnzipResult::OverLimit)
+                self->showStorageLimit(withArgument(kExpandsTo, sizeText(qint64(report.expandedBytes))));
+            const QString message = unzipMessage(result, report);
+            if (!message.isEmpty())
+                self->CVCShowMsg(QString(), message);
+            if (result == ZipArchive::UnzipResult::Ok)
                 self->listAndShow(target);
-                break;
-            case ZipArchive::UnzipResult::NoSpace:
-                self->CVCShowMsg(QString(), localizedString(kNoSpaceToUnzip));
-                break;
-            case ZipArchive::UnzipResult::CannotOpen:
-            case ZipArchive::UnzipResult::Failed:
-                systemLog(kUnzipLog.arg(source)); // the list simply does not change
-                break;
-            }
             emit self->operationFinished();
         });
     });

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -85,15 +86,28 @@ qint64 fileListBase::diskSize(const QString &path)
     return total;
 }
 
-bool fileListBase::storageAllows(qint64 bytes, bool inclusive)
+qint64 fileListBase::storageRoom() const
 {
     if (sizeCount < 0)
+        return -1;
+    return std::max<qint64>(0, sizeCount - usedSize());
+}
+
+void fileListBase::showStorageLimit(const QString &before)
+{
+    const QString limit = localizedString(kSizeLimitText);
+    CVCShowMsg(QString(), before.isEmpty() ? limit : before + u'\n' + limit);
+}
+
+bool fileListBase::storageAllows(qint64 bytes, bool inclusive)
+{
+    const qint64 room = storageRoom();
+    if (room < 0)
         return true;
-    const qint64 stored = usedSize();
     // New files are refused once the disk is full; pastes when they would overfill it.
-    const bool allowed = inclusive ? stored < sizeCount : stored + bytes <= sizeCount;
+    const bool allowed = inclusive ? room > 0 : bytes <= room;
     if (!allowed)
-        CVCShowMsg(QString(), localizedString(kSizeLimitText));
+        showStorageLimit();
     return allowed;
 }
 

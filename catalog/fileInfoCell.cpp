@@ -88,7 +88,7 @@ const QHash<QString, QString> &kindByExtension()
         const KindRow rows[] = {
             {"image", {"jpg", "jpeg", "gif", "bmp", "png", "ico"}},
             {"text", {"doc", "xls", "ppt", "docx", "xlsx", "pptx", "pdf", "txt", "h", "c", "cpp",
-                      "m", "ini", "inf", "htm", "html", "xml", "csv", "chm", "rtf", "bat"}},
+                      "m", "ini", "inf", "htm", "html", "xml", "csv", "chm", "rtf", "bat", "log"}},
             {"audio", {"mp3", "wav", "m4a", "aac", "caf", "mid"}},
             {"video", {"mp4", "avi", "rm", "rmvb", "wmv", "mpv", "m4v", "3gp", "mov", "asf", "mkv",
                        "flv", "mpg", "mpeg", "swf"}},

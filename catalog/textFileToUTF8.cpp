@@ -64,6 +64,9 @@ void textFileToUTF8(const char *path)
     if (!in.open(QIODevice::ReadOnly))
         return;
     const qint64 n = in.size();
+    // Too large to be held as text: the reader refuses it anyway, so it stays as it is.
+    if (n > TextDecoding::kReadLimit)
+        return;
     const QByteArray bytes = in.readAll();
     in.close();
 

@@ -45,13 +45,6 @@ bool isSeparator(char32_t c)
     return c == '/' || c == '\\';
 }
 
-// Controls, and the marks that turn the direction of what follows: a name must read as it is.
-bool isControl(char32_t c)
-{
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 bool isDotName(std::string_view name)
 {
     return name == "." || name == "..";
@@ -151,6 +144,13 @@ bool isOwnEntry(std::string_view name, bool anyCase)
     const size_t prefix = strlen(kUploadTempPrefix);
     return (anyCase ? strncasecmp(text.c_str(), kUploadTempPrefix, prefix)
                     : strncmp(text.c_str(), kUploadTempPrefix, prefix)) == 0;
+}
+
+bool isControl(char32_t c)
+{
+    // The direction marks too: a name must read as it is stored.
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool hasReservedCharacter(const QString &name)

@@ -54,6 +54,10 @@ enum class Fault {
 // still being received). anyCase: compare without regard to case, as a name from outside must.
 [[nodiscard]] bool isOwnEntry(std::string_view name, bool anyCase);
 
+// A control character, a line or paragraph separator or a direction mark: nothing a person can
+// read in a one-line name.
+[[nodiscard]] bool isControl(char32_t c);
+
 // The window's rules for a typed name: any of the nine reserved characters; a device name
 // (the name with its extension, lower-cased, is in kReservedNames).
 [[nodiscard]] bool hasReservedCharacter(const QString &name);

@@ -3,6 +3,7 @@
 #include "platform/Utf8.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <iconv.h>
 #include <uchardet/uchardet.h>
@@ -11,6 +12,10 @@
 #include <memory>
 
 namespace {
+
+const char kUtf8[] = "UTF-8";
+constexpr qsizetype kFirstOutputFactor = 2;
+constexpr qsizetype kOutputSlack = 16;
 
 struct IconvHandle {
     iconv_t cd;
@@ -31,14 +36,23 @@ struct UchardetFree {
 
 } // namespace
 
-bool TextDecoding::decode(const QByteArray &bytes, const char *encoding, QString *text)
+bool TextDecoding::decode(QByteArrayView bytes, const char *encoding, QString *text)
 {
-    IconvHandle h("UTF-8", encoding);
+    // UTF-8 needs a check, not a conversion: no second buffer beside the text.
+    if (qstricmp(encoding, kUtf8) == 0) {
+        if (!isValidUtf8(bytes.data(), size_t(bytes.size())))
+            return false;
+        *text = QString::fromUtf8(bytes);
+        return true;
+    }
+    IconvHandle h(kUtf8, encoding);
     if (!h.valid())
         return false;
+    // Room for most texts at once (two bytes of GB 18030 become three of UTF-8); more is
+    // added only when a text needs it.
     QByteArray out;
-    out.resize(bytes.size() * 4 + 16);
-    char *in = const_cast<char *>(bytes.constData());
+    out.resize(bytes.size() * kFirstOutputFactor + kOutputSlack);
+    char *in = const_cast<char *>(bytes.data());
     size_t inLeft = size_t(bytes.size());
     char *dst = out.data();
     size_t outLeft = size_t(out.size());
@@ -55,11 +69,12 @@ bool TextDecoding::decode(const QByteArray &bytes, const char *encoding, QString
         }
     }
     out.truncate(dst - out.data());
+    out.squeeze();
     *text = QString::fromUtf8(out);
     return true;
 }
 
-QString TextDecoding::guessEncoding(const QByteArray &bytes)
+QString TextDecoding::guessEncoding(QByteArrayView bytes)
 {
     std::unique_ptr<std::remove_pointer_t<uchardet_t>, UchardetFree> ud(uchardet_new());
     if (!ud || uchardet_handle_data(ud.get(), bytes.constData(), size_t(bytes.size())) != 0)
@@ -68,9 +83,9 @@ QString TextDecoding::guessEncoding(const QByteArray &bytes)
     return QString::fromLatin1(uchardet_get_charset(ud.get()));
 }
 
-bool TextDecoding::detectingDecode(const QByteArray &bytes, QString *text, QString *encoding)
+bool TextDecoding::detectingDecode(QByteArrayView bytes, QString *text, QString *encoding)
 {
-    auto done = [&](const char *name, const QByteArray &body) {
+    auto done = [&](const char *name, QByteArrayView body) {
         if (!decode(body, name, text))
             return false;
         if (encoding)
@@ -78,19 +93,19 @@ bool TextDecoding::detectingDecode(const QByteArray &bytes, QString *text, QStri
         return true;
     };
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return done("UTF-8", bytes.mid(3));
+        return done(kUtf8, bytes.sliced(3));
     if (bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4)))
-        return done("UTF-32BE", bytes.mid(4));
+        return done("UTF-32BE", bytes.sliced(4));
     if (bytes.startsWith(QByteArray("\xFF\xFE\x00\x00", 4)))
-        return done("UTF-32LE", bytes.mid(4));
+        return done("UTF-32LE", bytes.sliced(4));
     if (bytes.startsWith("\xFE\xFF"))
-        return done("UTF-16BE", bytes.mid(2));
+        return done("UTF-16BE", bytes.sliced(2));
     if (bytes.startsWith("\xFF\xFE"))
-        return done("UTF-16LE", bytes.mid(2));
+        return done("UTF-16LE", bytes.sliced(2));
     if (bytes.contains('\0'))
         return false;
-    if (isValidUtf8(bytes.constData(), size_t(bytes.size())))
-        return done("UTF-8", bytes);
+    if (isValidUtf8(bytes.data(), size_t(bytes.size())))
+        return done(kUtf8, bytes);
     const QString guess = guessEncoding(bytes);
     if (guess.isEmpty() || guess.compare("ASCII", Qt::CaseInsensitive) == 0)
         return false;
@@ -98,10 +113,18 @@ bool TextDecoding::detectingDecode(const QByteArray &bytes, QString *text, QStri
     return done(name.constData(), bytes);
 }
 
+bool TextDecoding::tooLargeToRead(const QString &path)
+{
+    return QFileInfo(path).size() > kReadLimit;
+}
+
 bool TextDecoding::detectingRead(const QString &path, QString *text, QString *encoding)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kReadLimit)
         return false;
-    return detectingDecode(f.readAll(), text, encoding);
+    const QByteArray bytes = f.read(kReadLimit + 1);
+    if (bytes.size() > kReadLimit)
+        return false; // it grew while being read
+    return detectingDecode(bytes, text, encoding);
 }

@@ -14,6 +14,7 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -39,6 +40,7 @@ const QString kPartialPattern = QStringLiteral(".%1.part-%2");
 const char kGb18030[] = "GB18030";
 const char kLogSkipped[] = "unzip: skipped %s";
 const char kLogNoSpace[] = "unzip: %lld bytes do not fit in %lld free";
+const char kLogOverLimit[] = "unzip: %llu bytes pass the %lld the disk may still take";
 
 std::atomic<qint64> g_assumedFree{-1};
 
@@ -243,7 +245,7 @@ void ZipArchive::setAssumedFreeSpace(qint64 bytes)
     g_assumedFree = bytes;
 }
 
-bool ZipArchive::zip(const QString &archivePath, const Files &files, int level)
+bool ZipArchive::zip(const QString &archivePath, const Files &files, int level, QString *failedFile)
 {
     if (QFileInfo::exists(archivePath))
         return false;
@@ -257,6 +259,8 @@ bool ZipArchive::zip(const QString &archivePath, const Files &files, int level)
         ok = true;
         for (const auto &file : files) {
             if (!addFile(zf.get(), file.first, file.second, level, buffer)) {
+                if (failedFile)
+                    *failedFile = file.first;
                 ok = false;
                 break;
             }
@@ -283,7 +287,8 @@ QString ZipArchive::safeEntryPath(const QString &name)
     return kept.join('/') + (folder ? QStringLiteral("/") : QString());
 }
 
-ZipArchive::UnzipResult ZipArchive::unzip(const QString &archivePath, const QString &targetFolder, QStringList *skipped)
+ZipArchive::UnzipResult ZipArchive::unzip(const QString &archivePath, const QString &targetFolder, UnzipReport *report,
+                                          qint64 room)
 {
     UnzHandle uf(unzOpen64(encoded(archivePath).constData()));
     if (!uf)
@@ -300,6 +305,12 @@ ZipArchive::UnzipResult ZipArchive::unzip(const QString &archivePath, const QStr
         if (unzGetCurrentFileInfo64(uf.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return UnzipResult::Failed;
         total += info.uncompressed_size;
+    }
+    if (report)
+        report->expandedBytes = total;
+    if (room != kNoLimit && total > uint64_t(std::max<qint64>(room, 0))) {
+        systemLogf(kLogOverLimit, static_cast<unsigned long long>(total), static_cast<long long>(room));
+        return UnzipResult::OverLimit;
     }
     QString parent = targetFolder;
     while (parent.size() > 1 && parent.endsWith('/'))
@@ -340,13 +351,15 @@ ZipArchive::UnzipResult ZipArchive::unzip(const QString &archivePath, const QStr
             EntryResult result = relative.isEmpty() ? EntryResult::Skipped
                                                     : writeEntry(uf.get(), info, relative, root.get(), buffer);
             if (result == EntryResult::Failed) {
+                if (report)
+                    report->failedEntry = name;
                 ok = false;
                 break;
             }
             if (result == EntryResult::Skipped) {
                 systemLogf(kLogSkipped, name.toUtf8().constData());
-                if (skipped)
-                    *skipped << name;
+                if (report)
+                    report->skipped << name;
             }
         }
     }

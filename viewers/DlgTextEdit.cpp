@@ -3,12 +3,19 @@
 #include "catalog/fileInfoCell.h"
 #include "catalog/textFileToUTF8.h"
 #include "platform/Localizer.h"
+#include "platform/EntryName.h"
 #include "platform/TextDecoding.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextView.h"
 #include "ui/CustomizeView.h"
 #include "viewers/DlgTextEditDelegate.h"
+#include "viewers/textReaderController.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <utility>
 
 const QString DlgTextEdit::kNib = QStringLiteral("DlgTextEdit");
 const QString DlgTextEdit::kTitle = QStringLiteral("Text");
@@ -21,6 +28,7 @@ const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
 const QString kNamePattern = QStringLiteral("%1%2.txt");
 const QString kReservedInName = QStringLiteral(":/\\");
 const QChar kReplacement('_');
+const QString kNotText = QStringLiteral("This file cannot be read as text.");
 } // namespace
 
 DlgTextEdit::DlgTextEdit(QWidget *parent) : CustomizeViewController(parent)
@@ -43,8 +51,15 @@ void DlgTextEdit::viewDidLoad()
         const QString file = m_path + m_file;
         textFileToUTF8(file.toUtf8().constData());
         QString text;
-        if (TextDecoding::detectingRead(file, &text))
+        if (TextDecoding::detectingRead(file, &text)) {
             m_edit->setText(text);
+        } else if (QFileInfo(file).size() > 0) {
+            // Saving the empty view would write over a text it never showed.
+            if (platform::BarButtonItem *save = navigationItem()->rightBarButtonItem())
+                save->setEnabled(false);
+            m_refusal = localizedString(TextDecoding::tooLargeToRead(file) ? textReaderController::kTooLarge
+                                                                           : kNotText);
+        }
     }
     m_edit->setFocus();
 }
@@ -52,10 +67,15 @@ void DlgTextEdit::viewDidLoad()
 QString DlgTextEdit::nameStem(const QString &text)
 {
     QString stem = text.left(kNameLength);
+    // Half of a character beyond the first plane would leave a name that is no text at all.
+    if (stem.size() == kNameLength && stem.back().isHighSurrogate())
+        stem.chop(1);
     for (QChar &c : stem)
         if (kReservedInName.contains(c))
             c = kReplacement;
-    return stem;
+    // Line ends, controls and the rest go the one way every name from outside goes.
+    const QString cleaned = EntryName::cleaned(stem);
+    return cleaned.isEmpty() ? stem : cleaned;
 }
 
 QString DlgTextEdit::getFilename(const QString &wanted) const
@@ -72,8 +92,17 @@ bool DlgTextEdit::writeText(const QString &path, const QString &text)
     return out.write(kUtf8Mark + text.toUtf8()) >= 0;
 }
 
+void DlgTextEdit::viewDidAppear(bool animated)
+{
+    CustomizeViewController::viewDidAppear(animated);
+    if (!m_refusal.isEmpty())
+        CVCShowMsg(QString(), std::exchange(m_refusal, QString()));
+}
+
 void DlgTextEdit::onSave()
 {
+    if (platform::BarButtonItem *save = navigationItem()->rightBarButtonItem(); save && !save->isEnabled())
+        return;
     const QString text = m_edit ? m_edit->text() : QString();
     const QString wanted = kNamePattern.arg(m_path, nameStem(text));
     if (edit_t == 1 && !m_file.isEmpty()) {

@@ -34,7 +34,8 @@ public:
     void onCancel();
     // A free full path for the wanted one.
     QString getFilename(const QString &wanted) const;
-    // The file name a text gets: its first ten characters, reserved separators made "_".
+    // The file name a text gets: its first ten characters, reserved separators, line ends and
+    // control characters made "_".
     static QString nameStem(const QString &text);
 
     void CVCuser_onButton(const QString &identifier) override;
@@ -42,8 +43,11 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
 private:
     static bool writeText(const QString &path, const QString &text);
     void leave();
+
+    QString m_refusal; // why the file is not shown for editing, said once the screen shows
 };

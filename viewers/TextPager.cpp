@@ -2,7 +2,20 @@
 
 #include <algorithm>
 
-TextPager::TextPager(const QString &text, Fits fits) : m_text(text), m_fits(std::move(fits)) {}
+TextPager::TextPager(const QString &text, Fits fits) : m_text(text), m_fits(std::move(fits)), m_end(text.size())
+{
+    while (m_end > 0 && m_text[m_end - 1].isSpace())
+        --m_end;
+}
+
+TextRange TextPager::withTextEnd(qsizetype location, qsizetype length) const
+{
+    // Nothing after the last visible character is a page of its own: the page that holds it
+    // takes the blank rest of the text too.
+    if (length > 0 && location + length >= m_end)
+        length = m_text.size() - location;
+    return {quint32(location), quint32(length)};
+}
 
 bool TextPager::isWordChar(QChar c)
 {
@@ -104,14 +117,15 @@ TextRange TextPager::nextPage(TextRange current) const
     if (n == 0)
         return {0, 0};
     const qsizetype location = qsizetype(current.location) + current.length;
-    if (location >= n)
+    if (location >= m_end)
         return current;
     // The rule tests lengths 1 .. n - location - 1; when all fit the page runs to the end.
     const qsizetype failing = firstFailing(n - location - 1, current.length,
                                            [&](qsizetype length) { return m_fits(location, length); });
     if (failing == 0)
         return {quint32(location), quint32(n - location)};
-    return finishNext(location, failing - 1);
+    const TextRange page = finishNext(location, failing - 1);
+    return withTextEnd(page.location, page.length);
 }
 
 TextRange TextPager::nextPageByCharacter(TextRange current) const
@@ -120,7 +134,7 @@ TextRange TextPager::nextPageByCharacter(TextRange current) const
     if (n == 0)
         return {0, 0};
     qsizetype location = qsizetype(current.location) + current.length;
-    if (location >= n)
+    if (location >= m_end)
         return current;
     qsizetype length = 1;
     while (location + length < n) {
@@ -130,7 +144,8 @@ TextRange TextPager::nextPageByCharacter(TextRange current) const
     }
     if (location + length >= n)
         return {quint32(location), quint32(length)};
-    return finishNext(location, length - 1);
+    const TextRange page = finishNext(location, length - 1);
+    return withTextEnd(page.location, page.length);
 }
 
 TextRange TextPager::pageEndingAt(qsizetype end, qsizetype hint, bool byCharacter) const
@@ -178,7 +193,17 @@ TextRange TextPager::backPageByCharacter(TextRange current) const
 
 TextRange TextPager::lastPage() const
 {
-    if (m_text.isEmpty())
+    if (m_end == 0)
         return {0, 0};
-    return pageEndingAt(m_text.size(), kFirstGuess, false);
+    const TextRange page = pageEndingAt(m_end, kFirstGuess, false);
+    return withTextEnd(page.location, page.length);
+}
+
+TextRange TextPager::pageFrom(qsizetype location) const
+{
+    if (location >= m_end)
+        return lastPage();
+    const TextRange page = nextPage({quint32(location), 0});
+    // A page from here that would hold the end is shown whole, as the last page.
+    return qsizetype(page.location) + page.length >= m_text.size() ? lastPage() : page;
 }

@@ -26,10 +26,16 @@ public:
 
     TextPager(const QString &text, Fits fits);
 
+    // The page after current; the last page stays. A page holding the text's last visible
+    // character runs to the end of the text, so blank lines at the end are never a page.
     TextRange nextPage(TextRange current) const;
     TextRange backPage(TextRange current) const;
-    // The page that ends at the end of the text (for a saved place beyond a shortened text).
+    // The page that holds the end of the text, as full as it fits (for a saved place beyond a
+    // shortened text, and for the slider at its end).
     TextRange lastPage() const;
+    // The page that starts at location (the slider's place), or the last page when that page
+    // would hold the end.
+    TextRange pageFrom(qsizetype location) const;
 
     // The same pages, one fit test per character (the reference for tests and benchmarks).
     TextRange nextPageByCharacter(TextRange current) const;
@@ -45,7 +51,9 @@ private:
     TextRange pageEndingAt(qsizetype end, qsizetype hint, bool byCharacter) const;
     TextRange finishNext(qsizetype location, qsizetype length) const;
     TextRange finishBack(qsizetype location, qsizetype length) const;
+    TextRange withTextEnd(qsizetype location, qsizetype length) const;
 
     const QString &m_text;
     Fits m_fits;
+    qsizetype m_end; // after the last character that is not white space
 };

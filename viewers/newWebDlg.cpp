@@ -3,6 +3,8 @@
 #include "catalog/fileInfoCell.h"
 #include "platform/Localizer.h"
 #include "platform/OpenIn.h"
+#include "platform/Paths.h"
+#include "platform/SystemLog.h"
 #include "platform/TextDecoding.h"
 #include "platform/ui/ActionMenu.h"
 #include "platform/ui/BarButtonItem.h"
@@ -14,13 +16,18 @@
 #include "ui/CustomizeObj.h"
 #include "ui/CustomizeView.h"
 #include "viewers/OfficeConverter.h"
+#include "viewers/textReaderController.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTemporaryFile>
 #include <QUrl>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -45,7 +52,9 @@ const QString kCancelTitle = QStringLiteral("Cancel");
 const QString kUnlockedPicture = QStringLiteral("screenUnlock.png");
 const QString kLockedPicture = QStringLiteral("screenLock.png");
 const QString kScrollScript = QStringLiteral("window.scrollTo(0, %1);");
-const QString kPlainText = QStringLiteral("text/plain;charset=utf-8");
+const QString kTextCopyPattern = QStringLiteral("shown-XXXXXX.txt");
+const QString kTextCopyLog = QStringLiteral("web viewer: text copy %1 not written: %2");
+const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
 const QString kPdf = QStringLiteral("pdf");
 const QStringList kWebExtensions{QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("xml"), kPdf};
 constexpr double kWaitSize = 40;
@@ -77,9 +86,23 @@ void newWebDlg::viewDidLoad()
     m_webShow->page()->setBackgroundColor(Qt::white);
     m_customizeView->addOtherView(kWeb, QRectF(0, 0, 1, 1), m_webShow);
     m_customizeView->lastSizeByPer(1, 1);
-    connect(m_webShow, &QWebEngineView::loadFinished, this, &newWebDlg::onLoadFinished);
-    // The page's own widget takes the mouse: watch it for taps without taking them.
-    connect(m_webShow, &QWebEngineView::renderProcessTerminated, this, [this] { onLoadFinished(false); });
+    // A document the engine cannot show leaves an empty page: the user is told instead.
+    connect(m_webShow, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (ok)
+            onLoadFinished(true);
+        else
+            showFailure(localizedString(kCannotConvert));
+    });
+    connect(m_webShow, &QWebEngineView::renderProcessTerminated, this,
+            [this] { showFailure(localizedString(kCannotConvert)); });
+    // A type the engine does not show becomes a download, and the page stays empty.
+    connect(m_webShow->page()->profile(), &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest *download) {
+                if (download->page() != m_webShow->page())
+                    return;
+                download->cancel();
+                showFailure(localizedString(kCannotConvert));
+            });
     m_customizeView->addImageButton2(kScreenLock, lockFrame(true), kUnlockedPicture);
     startLoading();
 }
@@ -137,8 +160,7 @@ void newWebDlg::officeDone(const QString &pdf)
 {
     m_customizeView->removeItemWithIdentifier(kWait);
     if (pdf.isEmpty()) {
-        m_customizeView->setContentByIdentifier(kWaitNote, localizedString(kCannotConvert));
-        onLoadFinished(false);
+        showFailure(localizedString(kCannotConvert));
         return;
     }
     m_customizeView->removeItemWithIdentifier(kWaitNote);
@@ -148,18 +170,59 @@ void newWebDlg::officeDone(const QString &pdf)
 
 void newWebDlg::loadDocument(const QString &path)
 {
-    const QUrl url = QUrl::fromLocalFile(path);
     const QString extension = QFileInfo(path).suffix().toLower();
-    if (!kWebExtensions.contains(extension) && QFileInfo(path).size() <= kInlineTextLimit) {
+    if (!kWebExtensions.contains(extension)) {
         // Source and other plain-text files: shown as text whatever their encoding, instead of
         // being offered as a download for a type the engine does not know.
-        QString text;
-        if (TextDecoding::detectingRead(path, &text)) {
-            m_webShow->page()->setContent(text.toUtf8(), kPlainText, url);
+        if (TextDecoding::tooLargeToRead(path)) {
+            showFailure(localizedString(textReaderController::kTooLarge));
             return;
         }
+        QString text;
+        if (TextDecoding::detectingRead(path, &text)) {
+            // From a file, not as content: the engine shows nothing, and says nothing, for
+            // content past its limit of about 2 MB once encoded (600 KB of Chinese).
+            if (writeTextCopy(text)) {
+                m_webShow->load(QUrl::fromLocalFile(m_textCopy->fileName()));
+                return;
+            }
+        }
     }
-    m_webShow->load(url);
+    m_webShow->load(QUrl::fromLocalFile(path));
+}
+
+bool newWebDlg::writeTextCopy(const QString &text)
+{
+    QDir().mkpath(Paths::tmp());
+    m_textCopy = std::make_unique<QTemporaryFile>(Paths::tmp() + '/' + kTextCopyPattern);
+    if (!m_textCopy->open())
+        return false;
+    // The mark tells the engine the text is UTF-8; without it a file is read as Latin-1.
+    const QByteArray bytes = kUtf8Mark + text.toUtf8();
+    const bool written = m_textCopy->write(bytes) == bytes.size() && m_textCopy->flush();
+    m_textCopy->close();
+    if (!written)
+        systemLog(kTextCopyLog.arg(m_textCopy->fileName(), m_textCopy->errorString()));
+    return written;
+}
+
+void newWebDlg::showFailure(const QString &message)
+{
+    m_customizeView->removeItemWithIdentifier(kWait);
+    const double w = m_customizeView->width(), h = m_customizeView->height();
+    if (!m_customizeView->getItemByIdentifier(kWaitNote))
+        m_customizeView->addLabel(kWaitNote, QRectF(0, (h + kWaitSize) / 2, w, kNoteHeight), message);
+    m_customizeView->setContentByIdentifier(kWaitNote, message);
+    if (auto *note = qobject_cast<QLabel *>(m_customizeView->getItemByIdentifier(kWaitNote)->obj.data())) {
+        note->setAlignment(Qt::AlignCenter);
+        note->setWordWrap(true);
+    }
+    if (m_webShow)
+        m_webShow->hide(); // an error page of the engine's own says less than the note
+    if (m_state == Loaded)
+        m_state = Failed; // it showed nothing after all: no place to keep
+    else
+        onLoadFinished(false);
 }
 
 void newWebDlg::onLoadFinished(bool ok)

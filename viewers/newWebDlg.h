@@ -4,7 +4,10 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class OfficeConverter;
+class QTemporaryFile;
 class QWebEngineView;
 
 // The document viewer: HTML, PDF (WebEngine's own viewer), source and other plain-text files,
@@ -31,7 +34,6 @@ public:
     static constexpr int kLockSize = 44;
     static constexpr double kLockShownAt = 0.95;
     static constexpr double kBarSpeed = 0.3;
-    static constexpr qsizetype kInlineTextLimit = 1500000; // bytes shown as text content
 
     enum LoadState { Loading = 0, Loaded = 1, Failed = 2 };
 
@@ -73,6 +75,10 @@ protected:
 private:
     void startLoading();
     void loadDocument(const QString &path);
+    // Writes the text as UTF-8 with its mark to a temporary file of this screen's own.
+    bool writeTextCopy(const QString &text);
+    // The note in the middle of the screen, the page hidden, the Back button enabled.
+    void showFailure(const QString &message);
     void onLoadFinished(bool ok);
     void officeDone(const QString &pdf);
     void setBackEnabled(bool enabled);
@@ -82,6 +88,7 @@ private:
     LoadState m_state = Loading;
     QString m_pdf;
     QPointer<OfficeConverter> m_converter;
+    std::unique_ptr<QTemporaryFile> m_textCopy; // the text shown, removed with the screen
     QPointer<QWidget> m_tapSource;
     QPoint m_pressedAt;
 };

@@ -25,6 +25,7 @@ const QString textReaderController::kSlider = QStringLiteral("slider");
 const QString textReaderController::kScreenLock = QStringLiteral("screenLock");
 const QString textReaderController::kSliderLabel = QStringLiteral("StandardSlider");
 const QString textReaderController::kPercentTitle = QStringLiteral("%.0f%%");
+const QString textReaderController::kTooLarge = QStringLiteral("This file is too large to open as text.");
 
 namespace {
 const char kLongFormat[] = "%ld";
@@ -56,12 +57,9 @@ void textReaderController::loadView()
     setView(m_textRander);
     m_customizeView = m_textRander;
     m_textRander->delegate = this;
-    // Pages are fitted to the full screen the reader has with its bars hidden; the bars only
-    // cover the page for a moment, so showing them does not move the text to other pages.
-    connect(m_textRander, &textRender::resized, this, [this] {
-        if (bar_show == 0)
-            relayoutFromLocation();
-    });
+    // A page is fitted to the room it has: the full screen with the bars hidden, the room
+    // between them while they are shown. It keeps its first line either way.
+    connect(m_textRander, &textRender::resized, this, &textReaderController::relayoutFromLocation);
 }
 
 void textReaderController::viewDidLoad()
@@ -129,6 +127,10 @@ void textReaderController::viewDidAppear(bool animated)
     // that the frame the hidden bars give is not overwritten by the slide's last step.
     platform::ViewAnimation::finish(this);
     hideBars();
+    if (m_tooLarge) {
+        m_tooLarge = false; // said once
+        CVCShowMsg(QString(), localizedString(kTooLarge));
+    }
 }
 
 // ---------------------------------------------------------------- pages
@@ -143,7 +145,9 @@ TextPager textReaderController::pager() const
 void textReaderController::loadText()
 {
     m_content.clear();
-    if (!TextDecoding::detectingRead(m_pathAndFile, &m_content))
+    // Refused before it is read: held whole it could take all the memory there is.
+    m_tooLarge = TextDecoding::tooLargeToRead(m_pathAndFile);
+    if (m_tooLarge || !TextDecoding::detectingRead(m_pathAndFile, &m_content))
         m_content.clear();
     m_contentLen = m_content.size();
     m_curPageRange = {0, 0};
@@ -230,19 +234,21 @@ void textReaderController::onInverted()
 
 void textReaderController::onZoomPlus()
 {
-    m_textRander->fontSize += kZoomStep;
-    if (m_textRander->fontSize > kZoomMax)
-        m_textRander->fontSize = kZoomMin;
-    m_textRander->setTextFont(int(m_textRander->fontSize));
-    relayoutFromLocation();
-    m_textRander->saveInfo();
+    zoomTo(m_textRander->fontSize + kZoomStep);
 }
 
 void textReaderController::onZoomLess()
 {
-    m_textRander->fontSize -= kZoomStep;
-    if (m_textRander->fontSize < kZoomMin)
-        m_textRander->fontSize = kZoomMax;
+    zoomTo(m_textRander->fontSize - kZoomStep);
+}
+
+void textReaderController::zoomTo(double size)
+{
+    // The size stops at its ends: one press too many must not jump to the other end.
+    size = std::clamp(size, kZoomMin, kZoomMax);
+    if (size == m_textRander->fontSize)
+        return;
+    m_textRander->fontSize = size;
     m_textRander->setTextFont(int(m_textRander->fontSize));
     relayoutFromLocation();
     m_textRander->saveInfo();
@@ -262,8 +268,9 @@ void textReaderController::progressSliderUp(float value)
         return;
     long location = long(std::floor(double(m_contentLen) * value / kSliderMax));
     location = std::clamp(location, 0L, m_contentLen - 1);
-    m_curPageRange = {quint32(location), 0};
-    nextPage();
+    m_curPageRange = pager().pageFrom(location);
+    // At the end, a new page size (the bars going) keeps the end in view.
+    m_atSavedEnd = m_curPageRange.location + m_curPageRange.length >= quint32(m_contentLen);
     showPage();
     saveInfo();
 }
@@ -283,9 +290,19 @@ QRectF textReaderController::lockFrame(bool shown) const
     return QRectF(x, (h - kLockSize) / 2, kLockSize, kLockSize);
 }
 
+void textReaderController::setPageInsets(double inset)
+{
+    if (m_textRander->topInset == inset && m_textRander->bottomInset == inset)
+        return;
+    m_textRander->topInset = inset;
+    m_textRander->bottomInset = inset;
+    relayoutFromLocation();
+}
+
 void textReaderController::hideBars()
 {
     bar_show = 0; // first: the page grows to the full screen with the bars gone
+    setPageInsets(0);
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(true, true);
     m_textRander->frameToRectByIdentifier(kToolBar, toolbarFrame(false), kHideSpeed);
@@ -298,7 +315,10 @@ void textReaderController::hideBars()
 
 void textReaderController::showBars()
 {
-    bar_show = 1; // first: the bars cover the page, they do not lay it out again
+    bar_show = 1;
+    // The top bar and the toolbar lie over the view: the page shrinks between them, so they
+    // never cover its first line.
+    setPageInsets(kBarHeight);
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(false, true);
     m_textRander->frameToRectByIdentifier(kToolBar, toolbarFrame(true), kShowSpeed);

@@ -27,6 +27,7 @@ public:
     static const QString kScreenLock;   // "screenLock"
     static const QString kSliderLabel;  // localized "StandardSlider"
     static const QString kPercentTitle; // "%.0f%%"
+    static const QString kTooLarge;     // a text over the read limit is refused
     static constexpr double kZoomStep = 5;
     static constexpr double kZoomMin = 10;
     static constexpr double kZoomMax = 50;
@@ -89,10 +90,15 @@ private:
     // By value: the callers pass the view's own colours, which this changes.
     void setColors(QColor text, QColor back);
     void relayoutFromLocation();
+    void zoomTo(double size);
+    // The room the bars take at the top and the bottom of the page; the page is fitted again.
+    void setPageInsets(double inset);
     QRectF toolbarFrame(bool shown) const;
     QRectF lockFrame(bool shown) const;
 
     platform::Slider *m_slider = nullptr;
-    // Opened at the last page for a place beyond the end: a new page size keeps the end in view.
+    // At the last page by the slider or for a place beyond the end: a new page size keeps the
+    // end in view.
     bool m_atSavedEnd = false;
+    bool m_tooLarge = false; // the file was not read: said when the screen shows
 };

@@ -5,8 +5,8 @@
 #include "platform/ui/Idiom.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 const QString textRender::kConfigFile = QStringLiteral("readerconfig.plist");
 const QString textRender::kTextColorR = QStringLiteral("textColorR");
@@ -22,8 +22,28 @@ const QColor textRender::kInitialBackColor = QColor(251, 243, 215);
 
 namespace {
 const char kNumberFormat[] = "%f";
-constexpr int kTextFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
-constexpr double kMeasureHeightFactor = 2;
+
+// The page's text as the layout takes it: a line end starts a new line, a carriage return
+// before it is not drawn.
+QString layoutText(QString text)
+{
+    for (QChar &c : text) {
+        if (c == u'\n')
+            c = QChar::LineSeparator;
+        else if (c == u'\r')
+            c = u' ';
+    }
+    return text;
+}
+
+// Lines break between words, and inside a word only when it is longer than a line (an
+// address, base64): such a word would otherwise run off the right edge for good.
+QTextOption pageOption()
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
 
 QString number(double value)
 {
@@ -85,11 +105,37 @@ void textRender::saveInfo() const
     PropertyList::writeDictionary(configPath(), dict);
 }
 
+double textRender::pageWidth() const
+{
+    return width() - 2 * kPageMargin;
+}
+
+double textRender::pageHeight() const
+{
+    return height() - kStripHeight - topInset - bottomInset;
+}
+
+double textRender::layOut(QTextLayout &layout, double lineWidth, double stopBelow)
+{
+    layout.setTextOption(pageOption());
+    double y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        if (y > stopBelow)
+            break; // the answer is known: the rest need not be laid out
+    }
+    layout.endLayout();
+    return y;
+}
+
 bool textRender::fits(const QString &text) const
 {
-    const double pageHeight = height() - kStripHeight;
-    const QRectF box(0, 0, width() - 2 * kPageMargin, pageHeight * kMeasureHeightFactor);
-    return QFontMetricsF(font).boundingRect(box, kTextFlags, text).height() <= pageHeight;
+    const double height = pageHeight();
+    QTextLayout layout(layoutText(text), font);
+    return layOut(layout, pageWidth(), height) <= height;
 }
 
 void textRender::paintEvent(QPaintEvent *event)
@@ -101,9 +147,15 @@ void textRender::paintEvent(QPaintEvent *event)
     const QRectF stripRect(0, height() - kStripHeight, width(), kStripHeight);
     p.fillRect(stripRect, strip);
     p.fillRect(QRectF(stripRect.x(), stripRect.y(), Progress * width(), kStripHeight), strip);
-    p.setFont(font);
+    // Drawn as it was measured: the same layout, so what fitted is what shows.
+    QTextLayout layout(layoutText(str), font);
+    const double height = pageHeight();
+    layOut(layout, pageWidth(), height);
     p.setPen(textColor);
-    p.drawText(QRectF(kPageMargin, 0, width() - 2 * kPageMargin, height() - kStripHeight), kTextFlags, str);
+    p.save();
+    p.setClipRect(QRectF(0, topInset, width(), height));
+    layout.draw(&p, QPointF(kPageMargin, topInset));
+    p.restore();
 }
 
 void textRender::resizeEvent(QResizeEvent *event)

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+class QTextLayout;
+
 // The reader's page view: the page text word-wrapped in the text colour over the background,
 // with a thin progress strip along the bottom. It also owns the reader's settings file.
 class textRender : public CustomizeView
@@ -39,14 +41,24 @@ public:
     void saveInfo() const;
     static QString configPath();
 
-    // Whether the text, word-wrapped in the view's width with the page font, is at most the
-    // page height (the bounds less the strip). Costs one layout of the text.
+    // Room kept free above and below the page, where the reader's bars lie while they are shown.
+    double topInset = 0;
+    double bottomInset = 0;
+
+    // Whether the text, wrapped in the page's width with the page font (between words, and
+    // inside a word longer than a line), is at most the page height: the bounds less the strip
+    // and the insets. Costs one layout of at most a page and a line.
     bool fits(const QString &text) const;
+    double pageWidth() const;
+    double pageHeight() const;
 
 signals:
     void resized(); // the page area changed: the page must be laid out again
 
 protected:
+    // Lays the text out in lines of lineWidth, stopping once they pass stopBelow; the height
+    // of the lines laid out.
+    static double layOut(QTextLayout &layout, double lineWidth, double stopBelow);
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 };

@@ -84,8 +84,7 @@ void ActionMenu::placePanel()
     const int inner = w - 2 * kPadding;
     const int titleHeight = m_title->text().isEmpty()
         ? 0
-        : std::max(kTitleLineHeight, QFontMetrics(m_title->font()).boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap,
-                                                                                 m_title->text()).height());
+        : std::max(kTitleLineHeight, m_title->heightForWidth(inner));
     const int buttons = int(m_entries.size()) + (m_cancel && !beside ? 1 : 0);
     const int h = kPadding + (titleHeight ? titleHeight + kGap : 0) + buttons * (kButtonHeight + kGap) + kPadding;
     QRect frame(0, height() - h, w, h);

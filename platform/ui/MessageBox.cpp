@@ -85,13 +85,16 @@ void MessageBox::placePanel()
 {
     const int w = std::min(kPanelWidth, width() - 2 * kPadding);
     const int inner = w - 2 * kPadding;
-    // Measured as the label draws: a word longer than a line (an address) breaks too.
-    const int messageHeight = m_message->text().isEmpty() ? 0 : m_message->heightForWidth(inner);
-    const int titleHeight = std::max(kTitleHeight, m_title->text().isEmpty() ? 0 : m_title->heightForWidth(inner));
     const bool sideBySide = m_buttons.size() == 2;
     const int rows = sideBySide ? 1 : int(m_buttons.size());
-    const int h = kPadding + titleHeight + kButtonGap + messageHeight + extraHeight(messageHeight) + kButtonGap
-                  + rows * (kButtonHeight + kButtonGap) + kPadding;
+    // Measured as the labels draw: a word longer than a line (an address) breaks too.
+    const int titleHeight = std::max(kTitleHeight, m_title->text().isEmpty() ? 0 : m_title->heightForWidth(inner));
+    const int fixed = kPadding + titleHeight + kButtonGap + kButtonGap + rows * (kButtonHeight + kButtonGap) + kPadding;
+    // A message taller than the window keeps the buttons in reach and ends in an ellipsis.
+    const int messageHeight = m_message->text().isEmpty()
+                                  ? 0
+                                  : std::min(m_message->heightForWidth(inner), std::max(0, height() - fixed));
+    const int h = fixed + messageHeight + extraHeight(messageHeight);
     panel()->setGeometry((width() - w) / 2, std::max(0, (height() - h) / 2), w, h);
     int y = kPadding;
     m_title->setGeometry(kPadding, y, inner, titleHeight);

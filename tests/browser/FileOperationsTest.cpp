@@ -1,5 +1,6 @@
 // The file operations of a local list through its real toolbar, menus and rename bar: copy, cut
 // and paste, delete, rename, ZIP and unzip, mail, new text and picked pictures and movies.
+#include "browser/FileManager.h"
 #include "browser/StorageList.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
@@ -366,6 +367,22 @@ TEST_F(FileOperationsTest, ZipThenUnzipTwice)
     EXPECT_TRUE(QFileInfo::exists(photos + "/Photos 1.zip"));
 }
 
+TEST_F(FileOperationsTest, AnArchiveNamedOnlyDotZipUnpacksInsideTheFolderShown)
+{
+    file("Docs/a.txt", "a");
+    const QString docs = root + "/Docs";
+    ASSERT_TRUE(ZipArchive::zip(docs + "/.zip", {{docs + "/a.txt", "a.txt"}}));
+    show();
+    enter("Docs");
+    auto archive = std::make_shared<fileInfoCell>();
+    archive->initWithPath(docs + "/.zip");
+    list->unzipFile(archive);
+    waitOperation();
+    EXPECT_EQ(entries(docs), QStringList({".zip", "a.txt", "zip"}));
+    EXPECT_EQ(entries(docs + "/zip"), QStringList({"a.txt"}));
+    EXPECT_EQ(entries(root), QStringList({"Docs"})) << "nothing beside the folder shown";
+}
+
 TEST_F(FileOperationsTest, ZippingAtTheTopNamesTheArchiveAfterTheDisk)
 {
     file("a.txt");
@@ -389,6 +406,67 @@ TEST_F(FileOperationsTest, UnzipStopsWithAMessageWhenTheDiskIsTooFull)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->message(), QString("There is not enough free space to unzip this archive."));
     EXPECT_EQ(entries(root), QStringList({"big.zip", "src"}));
+}
+
+TEST_F(FileOperationsTest, ABombOnTheUsbDiskStopsAtItsLimitWithAMessage)
+{
+    // 40 MiB of zeros in an archive of about 40 KB, against the USB disk's 30 MB.
+    const QString zeros = home.writeFile("src/zeros.bin", QByteArray(40 << 20, '\0'));
+    ASSERT_TRUE(ZipArchive::zip(root + "/bomb.zip", {{zeros, "zeros.bin"}}));
+    ASSERT_LT(QFileInfo(root + "/bomb.zip").size(), 200 * 1024);
+    show();
+    list->sizeCount = FileManager::kUsbDiskLimit;
+    list->unzipFile(shown("bomb.zip"));
+    waitOperation();
+    MessageBox *box = message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), "This archive expands to " + fileListBase::sizeText(40 << 20) +
+                                  ".\nTo avoid backup to iCloud takes prolonged time, the total size of files "
+                                  "stored here must be less than 30MB.");
+    EXPECT_EQ(entries(root), QStringList({"bomb.zip"})) << "nothing unpacked";
+}
+
+TEST_F(FileOperationsTest, UnzipNamesWhatItLeftOutAndSaysWhenItFails)
+{
+    const QString a = file("src/a.txt", "a");
+    const QStringList hostile{"../up.txt", "/etc/abs.txt", "x/../../../far.txt"};
+    ZipArchive::Files entries_{{a, "kept.txt"}};
+    for (const QString &name : hostile)
+        entries_.append({a, name});
+    ASSERT_TRUE(ZipArchive::zip(root + "/mixed.zip", entries_));
+    file("broken.zip", "not an archive");
+    show();
+    list->unzipFile(shown("mixed.zip"));
+    waitOperation();
+    MessageBox *box = message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), "Items left out of the archive (3), as they would reach outside its folder:\n" +
+                                  hostile.join('\n'));
+    EXPECT_EQ(entries(root + "/mixed"), QStringList({"kept.txt"}));
+    box->dismissWithClickedButtonIndex(0);
+
+    list->unzipFile(shown("broken.zip"));
+    waitOperation();
+    box = message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), QString("This file is not a ZIP archive, or it is damaged."));
+    EXPECT_FALSE(QFileInfo::exists(root + "/broken"));
+}
+
+TEST_F(FileOperationsTest, AZipThatFailsSaysWhichFileItCouldNotRead)
+{
+    file("a.txt", "a");
+    file("b.txt", "b");
+    show();
+    select({"a.txt", "b.txt"});
+    // Gone between the selection and the zip, as another program may take it.
+    ASSERT_TRUE(QFile::remove(root + "/b.txt"));
+    list->onZip();
+    waitOperation();
+    MessageBox *box = message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), QString("The archive could not be made.\nb.txt could not be read."));
+    EXPECT_EQ(entries(root), QStringList({"a.txt"})) << "no half archive";
 }
 
 TEST_F(FileOperationsTest, SendHandsTheFilesToTheMailProgram)

@@ -151,3 +151,21 @@ TEST_F(TextFileToUtf8Test, MakeCacheConvertsOnlyTxtFiles)
     EXPECT_EQ(a.readAll(), kMark + chinese().toUtf8());
     EXPECT_EQ(b.readAll(), gbText());
 }
+
+TEST_F(TextFileToUtf8Test, ATextOverTheReadLimitIsLeftUnread)
+{
+    // GB 18030 that runs on (sparse) past the limit: converting it would hold it whole, twice.
+    const QString path = home.writeFile("Documents/big.txt", gbText());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(TextDecoding::kReadLimit * 4));
+    }
+    const QDateTime before = QFileInfo(path).lastModified();
+    textFileToUTF8(path.toUtf8().constData());
+    EXPECT_EQ(QFileInfo(path).size(), TextDecoding::kReadLimit * 4);
+    EXPECT_EQ(QFileInfo(path).lastModified(), before);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(gbText().size()), gbText());
+}

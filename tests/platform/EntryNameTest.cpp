@@ -43,8 +43,9 @@ TEST(EntryName, EveryWayANameCanFailToBeOneEntry)
         EXPECT_EQ(EntryName::check(row.name), row.fault) << row.name;
         const std::string cleaned = EntryName::cleaned(row.name);
         EXPECT_EQ(cleaned, row.cleaned) << row.name;
-        if (!cleaned.empty())
+        if (!cleaned.empty()) {
             EXPECT_EQ(EntryName::check(cleaned), Fault::None) << row.name;
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "platform/TextDecoding.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 struct DecodeCase {
@@ -45,4 +48,31 @@ TEST(TextDecodingTest, Gb18030IsRecognised)
     EXPECT_TRUE(TextDecoding::decode(gb, "GB18030", &direct));
     EXPECT_EQ(direct, text);
     EXPECT_FALSE(TextDecoding::decode(QByteArray("\xFF\xFF\xFF"), "UTF-8", &direct));
+}
+
+TEST(TextDecodingTest, AFileOverTheReadLimitIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *name;
+        qint64 size;
+        bool tooLarge;
+    } cases[] = {
+        {"small.txt", 5, false},
+        {"over.txt", TextDecoding::kReadLimit + 1, true},
+        {"huge.txt", qint64(400) << 20, true},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("hello");
+        ASSERT_TRUE(f.resize(c.size)); // sparse: no blocks on the disk
+        f.close();
+        EXPECT_EQ(TextDecoding::tooLargeToRead(path), c.tooLarge) << c.name;
+        QString text;
+        EXPECT_EQ(TextDecoding::detectingRead(path, &text), !c.tooLarge) << c.name;
+        EXPECT_EQ(text, c.tooLarge ? QString() : QString("hello")) << c.name;
+    }
 }

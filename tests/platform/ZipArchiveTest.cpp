@@ -84,9 +84,9 @@ protected:
     void TearDown() override { ZipArchive::setAssumedFreeSpace(-1); }
 
     // Unpacks into target (below base()) and gives what is below base() outside the target.
-    QStringList unzipOutside(const QString &archive, const QString &target, QStringList *skipped)
+    QStringList unzipOutside(const QString &archive, const QString &target, ZipArchive::UnzipReport *report)
     {
-        [&] { ASSERT_EQ(ZipArchive::unzip(archive, target, skipped), ZipArchive::UnzipResult::Ok); }();
+        [&] { ASSERT_EQ(ZipArchive::unzip(archive, target, report), ZipArchive::UnzipResult::Ok); }();
         const QString inside = QDir(base()).relativeFilePath(target);
         QStringList after = tree(base());
         for (const QString &entry : tree(target))
@@ -214,8 +214,9 @@ TEST_F(ZipArchiveTest, AHostileArchiveWritesNothingOutsideItsFolder)
                                   }));
     const QStringList before = tree(base());
     const QString target = base() + "/work/hostile";
-    QStringList skipped;
-    EXPECT_EQ(unzipOutside(archive, target, &skipped), before) << "nothing new outside the target";
+    ZipArchive::UnzipReport report;
+    EXPECT_EQ(unzipOutside(archive, target, &report), before) << "nothing new outside the target";
+    const QStringList &skipped = report.skipped;
     // The links that lead out are not made, so names below them are ordinary folders here; a
     // name below a link that was made is not followed through it.
     EXPECT_EQ(tree(target), QStringList({"inner", "out", "out/through-link.txt", "sub", "sub/kept.txt", "up",
@@ -240,10 +241,10 @@ TEST_F(ZipArchiveTest, AZeroByteEndsANameBeforeAnyCheckAndMarlowsOwnNamesAreNotT
     file.close();
     const QStringList before = tree(base());
     const QString target = base() + "/work/zero";
-    QStringList skipped;
-    EXPECT_EQ(unzipOutside(archive, target, &skipped), before) << "nothing new outside the target";
+    ZipArchive::UnzipReport report;
+    EXPECT_EQ(unzipOutside(archive, target, &report), before) << "nothing new outside the target";
     EXPECT_EQ(tree(target), QStringList({"_config.inf", "ok.txt"}));
-    EXPECT_EQ(skipped, QStringList{".."});
+    EXPECT_EQ(report.skipped, QStringList{".."});
 }
 
 TEST_F(ZipArchiveTest, AnArchiveLargerThanTheFreeSpaceStopsBeforeWriting)
@@ -253,6 +254,50 @@ TEST_F(ZipArchiveTest, AnArchiveLargerThanTheFreeSpaceStopsBeforeWriting)
     ASSERT_TRUE(ZipArchive::zip(archive, {{a, "a.bin"}}));
     ZipArchive::setAssumedFreeSpace(4999);
     EXPECT_EQ(ZipArchive::unzip(archive, base() + "/out"), ZipArchive::UnzipResult::NoSpace);
+    EXPECT_FALSE(QFileInfo::exists(base() + "/out"));
+    EXPECT_EQ(tree(base()).filter(".part-").size(), 0);
+}
+
+TEST_F(ZipArchiveTest, ABombOverTheRoomLeftStopsBeforeWriting)
+{
+    // 40 MiB of zeros deflate to about 40 KB: far past a 30 MB disk from a small file.
+    constexpr qint64 kExpanded = qint64(40) << 20;
+    constexpr qint64 kRoom = qint64(30) << 20;
+    const QString archive = base() + "/bomb.zip";
+    ASSERT_TRUE(writeRaw(archive, {{"zeros.bin", QByteArray(kExpanded / 2, '\0')},
+                                   {"more/zeros.bin", QByteArray(kExpanded / 2, '\0')}}));
+    ASSERT_LT(QFileInfo(archive).size(), 200 * 1024);
+    ZipArchive::UnzipReport report;
+    EXPECT_EQ(ZipArchive::unzip(archive, base() + "/out", &report, kRoom), ZipArchive::UnzipResult::OverLimit);
+    EXPECT_EQ(report.expandedBytes, quint64(kExpanded));
+    EXPECT_FALSE(QFileInfo::exists(base() + "/out"));
+    EXPECT_EQ(tree(base()).filter(".part-").size(), 0);
+    // The same archive within the room unpacks whole.
+    EXPECT_EQ(ZipArchive::unzip(archive, base() + "/out", &report, kExpanded), ZipArchive::UnzipResult::Ok);
+    EXPECT_EQ(QFileInfo(base() + "/out/more/zeros.bin").size(), kExpanded / 2);
+}
+
+TEST_F(ZipArchiveTest, AnEntryThatHidesItsSizeWritesNoMoreThanItDeclares)
+{
+    // The central directory is what the check reads: an entry that declares less than it holds
+    // is cut at the declared size, fails its check sum, and leaves nothing.
+    const QString archive = base() + "/liar.zip";
+    ASSERT_TRUE(writeRaw(archive, {{"zeros.bin", QByteArray(1 << 20, '\0')}}));
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    const quint32 declared = 1000;
+    for (int i = 0; i < 4; ++i)
+        bytes[central + 24 + i] = char((declared >> (8 * i)) & 0xff); // uncompressed size
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    ZipArchive::UnzipReport report;
+    EXPECT_EQ(ZipArchive::unzip(archive, base() + "/out", &report, 2000), ZipArchive::UnzipResult::Failed);
+    EXPECT_EQ(report.expandedBytes, declared);
+    EXPECT_EQ(report.failedEntry, "zeros.bin");
     EXPECT_FALSE(QFileInfo::exists(base() + "/out"));
     EXPECT_EQ(tree(base()).filter(".part-").size(), 0);
 }
@@ -271,7 +316,9 @@ TEST_F(ZipArchiveTest, ADamagedArchiveLeavesNoFolder)
     file.seek(50000); // inside the deflated data of the one entry
     file.write(QByteArray(64, '\x55'));
     file.close();
-    EXPECT_EQ(ZipArchive::unzip(archive, base() + "/out"), ZipArchive::UnzipResult::Failed);
+    ZipArchive::UnzipReport report;
+    EXPECT_EQ(ZipArchive::unzip(archive, base() + "/out", &report), ZipArchive::UnzipResult::Failed);
+    EXPECT_EQ(report.failedEntry, "a.bin");
     EXPECT_FALSE(QFileInfo::exists(base() + "/out"));
     EXPECT_EQ(tree(base()).filter(".part-").size(), 0);
     EXPECT_EQ(ZipArchive::unzip(home.writeFile("src/not.zip", "text"), base() + "/out2"),
@@ -282,7 +329,10 @@ TEST_F(ZipArchiveTest, AFailedArchiveLeavesNothingUnderItsName)
 {
     const QString a = home.writeFile("src/a.bin", "a");
     const QString archive = base() + "/failed.zip";
-    EXPECT_FALSE(ZipArchive::zip(archive, {{a, "a.bin"}, {base() + "/src/missing.bin", "missing.bin"}}));
+    QString unread;
+    EXPECT_FALSE(ZipArchive::zip(archive, {{a, "a.bin"}, {base() + "/src/missing.bin", "missing.bin"}},
+                                 ZipArchive::kDefaultLevel, &unread));
+    EXPECT_EQ(unread, base() + "/src/missing.bin");
     EXPECT_FALSE(QFileInfo::exists(archive));
     EXPECT_EQ(tree(base()).filter(".part-").size(), 0);
 }

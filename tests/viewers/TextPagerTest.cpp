@@ -29,6 +29,9 @@ TEST(TextPagerTest, NextPageTable)
         {"the last page stays", "hello world", 8, {6, 5}, {6, 5}},
         {"Chinese has no word rule", QString::fromUtf8("一二三四五六七八九十"), 4, {0, 0}, {0, 4}},
         {"nothing fits: empty range", "hello", 0, {0, 0}, {0, 0}},
+        {"blank lines at the end join the last page", "hello world\n\n\n\n\n\n\n\n\n\n", 8, {0, 5}, {5, 16}},
+        {"blank lines after a full page are no page", "hello world\n\n\n\n\n\n\n\n\n\n", 8, {5, 16}, {5, 16}},
+        {"a page ending at the last letter takes the blanks", "hello world  \n", 6, {0, 5}, {5, 9}},
         {"empty text", "", 8, {0, 0}, {0, 0}},
     };
     for (const auto &c : cases) {
@@ -57,6 +60,18 @@ TEST(TextPagerTest, BackPageTable)
         EXPECT_EQ(pager.backPage(c.from), c.page) << c.title;
         EXPECT_EQ(pager.backPageByCharacter(c.from), c.page) << c.title;
     }
+}
+
+TEST(TextPagerTest, LastPageHoldsTheLastTextAndThePageFromAPlaceNearTheEndIsIt)
+{
+    const QString text = "one two three four five six\n\n\n";
+    const TextPager pager(text, upTo(9));
+    const TextRange last = pager.lastPage();
+    EXPECT_EQ(last, (TextRange{18, 12})) << "' five six' and the blank lines";
+    EXPECT_EQ(pager.pageFrom(text.size() - 1), last);
+    EXPECT_EQ(pager.pageFrom(24), last) << "a page from inside the last one would be its tail";
+    EXPECT_EQ(pager.pageFrom(0), (TextRange{0, 7}));
+    EXPECT_EQ(TextPager(QString("  \n "), upTo(9)).lastPage(), (TextRange{0, 0}));
 }
 
 TEST(TextPagerTest, LastPageEndsAtTheEnd)

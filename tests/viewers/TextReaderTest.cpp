@@ -4,11 +4,15 @@
 #include "ViewerTest.h"
 
 #include "platform/TextDecoding.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/Slider.h"
 #include "viewers/textReaderController.h"
 #include "viewers/textRender.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -109,7 +113,16 @@ TEST_F(TextReaderTest, TapsByThirdsAndBars)
     EXPECT_EQ(reader->bar_show, 1);
     EXPECT_EQ(reader->m_textRander->bar_show, 1);
     EXPECT_FALSE(stack->isNavigationBarHidden());
-    EXPECT_EQ(reader->m_curPageRange, first);
+    // The page keeps its first line and shrinks between the bars, which cover none of it.
+    textRender *page = reader->m_textRander;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->height() < window->height(); }, kWaitMs));
+    EXPECT_EQ(reader->m_curPageRange.location, first.location);
+    EXPECT_LT(reader->m_curPageRange.length, first.length);
+    EXPECT_GE(page->topInset, reader->toolbarTop->geometry().bottom() + 1);
+    // The toolbar slides to the bottom edge, kBarHeight high.
+    EXPECT_LE(page->height() - textRender::kStripHeight - page->bottomInset,
+              page->height() - textReaderController::kBarHeight);
+    EXPECT_TRUE(page->fits(page->str));
 
     tapThird(reader, 2); // any tap with the bars shown hides them and turns nothing
     EXPECT_EQ(reader->bar_show, 0);
@@ -122,33 +135,123 @@ TEST_F(TextReaderTest, TapsByThirdsAndBars)
     EXPECT_EQ(reader->m_curPageRange.location, 0u);
 }
 
-TEST_F(TextReaderTest, ZoomCyclesBetweenTenAndFifty)
+TEST_F(TextReaderTest, ZoomStopsAtTenAndFifty)
 {
     auto *reader = open<textReaderController>(file("story.txt", englishText()));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->m_textRander->fontSize, textRender::kFontSizePhone);
     QList<double> sizes;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         reader->onZoomPlus();
         sizes << reader->m_textRander->fontSize;
     }
-    EXPECT_EQ(sizes, (QList<double>{35, 40, 45, 50, 10}));
-    reader->onZoomLess();
-    EXPECT_EQ(reader->m_textRander->fontSize, 50);
+    EXPECT_EQ(sizes, (QList<double>{35, 40, 45, 50, 50, 50}));
     EXPECT_EQ(reader->m_textRander->font.pixelSize(), 50);
+    sizes.clear();
+    for (int i = 0; i < 10; ++i) {
+        reader->onZoomLess();
+        sizes << reader->m_textRander->fontSize;
+    }
+    EXPECT_EQ(sizes, (QList<double>{45, 40, 35, 30, 25, 20, 15, 10, 10, 10}));
+    EXPECT_EQ(reader->m_textRander->font.pixelSize(), 10);
 }
 
-TEST_F(TextReaderTest, SliderAtFullGoesToTheLastCharactersPage)
+TEST_F(TextReaderTest, SliderAtFullShowsTheWholeLastPage)
 {
-    auto *reader = open<textReaderController>(file("story.txt", englishText()));
+    auto *reader = open<textReaderController>(file("story.txt", englishText() + QByteArray(200, '\n')));
     ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(settled(reader));
     reader->progressSliderMoved(100);
     EXPECT_EQ(reader->navigationItem()->title(), "100%");
     reader->progressSliderUp(100);
     EXPECT_EQ(reader->navigationItem()->title(), "story.txt");
     const qsizetype n = reader->m_content.size();
-    EXPECT_EQ(reader->m_curPageRange.location, quint32(n - 1));
-    EXPECT_EQ(reader->m_curPageRange.location + reader->m_curPageRange.length, quint32(n));
+    const TextRange page = reader->m_curPageRange;
+    EXPECT_EQ(page, characterRule(reader).lastPage());
+    EXPECT_EQ(page.location + page.length, quint32(n));
+    EXPECT_FALSE(reader->m_textRander->str.trimmed().isEmpty());
+    EXPECT_GT(reader->m_textRander->str.trimmed().size(), 200) << "a full page, not its last letters";
+    EXPECT_EQ(reader->m_textRander->Progress, 1.0);
+}
+
+TEST_F(TextReaderTest, NextFromTheLastPageNeverShowsABlankPage)
+{
+    // A text ending in blank lines: they belong to the last page with text.
+    auto *reader = open<textReaderController>(file("story.txt", englishText() + QByteArray(300, '\n')));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(settled(reader));
+    const qsizetype n = reader->m_content.size();
+    for (int turns = 0; reader->m_curPageRange.location + reader->m_curPageRange.length < n; ++turns) {
+        ASSERT_LT(turns, 500);
+        tapThird(reader, 2);
+        ASSERT_FALSE(reader->m_textRander->str.trimmed().isEmpty()) << "page at " << reader->m_curPageRange.location;
+    }
+    const TextRange last = reader->m_curPageRange;
+    tapThird(reader, 2);
+    EXPECT_EQ(reader->m_curPageRange, last);
+    EXPECT_FALSE(reader->m_textRander->str.trimmed().isEmpty());
+}
+
+TEST_F(TextReaderTest, AWordLongerThanALineWrapsInsideIt)
+{
+    // A 600-letter run, an address and base64: each breaks where the line ends.
+    const QByteArray text = QByteArray(600, 'a') + " https://example.org/" + QByteArray(300, 'p') + " " +
+                            QByteArray(400, 'Q').toBase64() + " end";
+    auto *reader = open<textReaderController>(file("long.txt", text));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(settled(reader));
+    textRender *page = reader->m_textRander;
+    EXPECT_FALSE(page->fits(QString(600, 'a'))) << "600 letters make more lines than a page holds";
+    // Every page holds a few lines' worth, not one line cut at the edge, and the text ends.
+    const qsizetype n = reader->m_content.size();
+    QList<TextRange> pages{reader->m_curPageRange};
+    while (reader->m_curPageRange.location + reader->m_curPageRange.length < n) {
+        tapThird(reader, 2);
+        pages << reader->m_curPageRange;
+        ASSERT_LT(pages.size(), 100);
+    }
+    EXPECT_GE(pages.size(), 3);
+    const int perLine = int(page->pageWidth() / QFontMetricsF(page->font).horizontalAdvance('a'));
+    EXPECT_LT(pages.first().length, quint32(600));
+    EXPECT_GT(pages.first().length, quint32(perLine * 3));
+    // Drawn as measured: ink reaches the lower half of the first page.
+    reader->m_curPageRange = {0, 0};
+    reader->nextPage();
+    page->str = reader->m_content.mid(0, reader->m_curPageRange.length);
+    const QImage shot = page->grab().toImage();
+    const QRgb back = page->backgroundColor().rgb();
+    bool inkBelow = false;
+    for (int y = shot.height() * 3 / 4; y < shot.height() - 10 && !inkBelow; ++y)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (shot.pixel(x, y) != back) {
+                inkBelow = true;
+                break;
+            }
+    EXPECT_TRUE(inkBelow);
+}
+
+TEST_F(TextReaderTest, ATextOverTheReadLimitIsRefusedWithAMessage)
+{
+    // Sparse: 300 MB on the file system's word, no blocks on the disk.
+    const QString path = file("huge.txt", "x");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(qint64(300) << 20));
+    }
+    auto *reader = open<textReaderController>(path);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->m_content.isEmpty());
+    EXPECT_EQ(reader->m_curPageRange, (TextRange{0, 0}));
+    platform::MessageBox *box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (platform::Overlay *overlay : platform::Overlay::overlaysOf(window.get()))
+            if ((box = qobject_cast<platform::MessageBox *>(overlay)))
+                return true;
+        return false;
+    }, kWaitMs));
+    EXPECT_EQ(box->message(), "This file is too large to open as text.");
+    EXPECT_EQ(QFileInfo(path).size(), qint64(300) << 20) << "left as it was";
 }
 
 TEST_F(TextReaderTest, SettingsAndPlaceSurviveARestart)

@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -145,6 +146,69 @@ TEST_F(WebViewerTest, WordDocumentIsShownAsPdfAndCached)
     EXPECT_FALSE(again.isRunning());
     ASSERT_TRUE(finished.wait(kWaitMs));
     EXPECT_EQ(finished.first().first().toString(), OfficeConverter::cachedPdfPath(docx));
+}
+
+TEST_F(WebViewerTest, PlainTextsPastTheEnginesContentLimitAreShownWhole)
+{
+    // 600 KB of Chinese in UTF-8 (GB 18030 on the disk for one of them), a 1.4 MB table and a
+    // log: each encoded as a page of content would pass the engine's limit, or is no type it shows.
+    const QString line = QString::fromUtf8("这是一个用于测试文档查看器的中文句子，第%1行。\n");
+    QString chinese;
+    for (int i = 0; chinese.toUtf8().size() < 600 * 1024; ++i)
+        chinese += line.arg(i);
+    QByteArray csv;
+    for (int i = 0; csv.size() < 1400 * 1024; ++i)
+        csv += "row," + QByteArray::number(i) + ",some value,another value,2026-12-13\n";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString last; // the end of the text, which must be in the page
+    } cases[] = {
+        {"chinese.csv", chinese.toUtf8(), chinese.trimmed().right(12)},
+        {"chinese-gb.h", QStringEncoder("GB18030").encode(chinese), chinese.trimmed().right(12)},
+        {"table.csv", csv, QString::fromLatin1(csv.trimmed().right(30))},
+        {"server.log", "started\nlistening on 8080\nstopped\n", "stopped"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *web = openAndWait(file(c.name, c.bytes));
+        ASSERT_NE(web, nullptr);
+        EXPECT_EQ(web->loadState(), newWebDlg::Loaded);
+        const QString shown = evaluate(web, "document.body ? document.body.innerText : ''").toString();
+        EXPECT_TRUE(shown.trimmed().endsWith(c.last)) << shown.right(60).toStdString();
+        back();
+    }
+}
+
+TEST_F(WebViewerTest, ADocumentThatCannotBeShownSaysSo)
+{
+    // Over the read limit (sparse), a file gone before it loads, and bytes the engine would
+    // only offer as a download.
+    const QString huge = file("huge.csv", "x");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(qint64(100) << 20));
+    }
+    const struct {
+        QString path;
+        const char *note;
+    } cases[] = {
+        {huge, "This file is too large to open as text."},
+        {root + "/removed.html", "This document cannot be shown."},
+        {file("tool.bat", QByteArray("MZ\x90\x00\x03\x00\x00\x00\x04\x00", 10)), "This document cannot be shown."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        auto *web = openAndWait(c.path);
+        ASSERT_NE(web, nullptr);
+        // The engine may call the page loaded before it hands the bytes over as a download.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return web->loadState() == newWebDlg::Failed; }, kWaitMs));
+        EXPECT_EQ(web->m_customizeView->getContentByIdentifer(newWebDlg::kWaitNote), c.note);
+        EXPECT_FALSE(web->m_webShow->isVisible());
+        EXPECT_TRUE(web->navigationItem()->leftBarButtonItem()->isEnabled());
+        back();
+    }
 }
 
 TEST_F(WebViewerTest, OfficeFileThatCannotBeConvertedSaysSoAndKeepsOpenAs)
