@@ -6,6 +6,7 @@
 #include "browser/fileListBaseDelegate.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/FolderListing.h"
 #include "platform/Images.h"
 #include "platform/DurationText.h"
 #include "platform/Localizer.h"
@@ -493,7 +494,7 @@ QStringList fileListBase::user_getAllImages(const QString &folder, const QString
         inFolder += '/';
     if (inFolder.startsWith(tmp))
         return images;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QStringList names = FolderListing::names(folder, FolderListing::Kinds::FilesOnly);
     for (const QString &name : names) {
         const QString path = inFolder + name;
         if (path != frist && fileInfoCell::typeFromName(name) == fileInfoCell::kTypeImage)
