@@ -31,6 +31,7 @@
 #include "viewers/newWebDlg.h"
 #include "viewers/textReaderController.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -219,6 +220,7 @@ void fileListBase::listStart()
     }
     list_t = 1;
     list_t1 = 0;
+    m_cursorSection = m_cursorRow = -1;
     m_fileList.clear();
     m_title.clear();
     m_shownList.clear();
@@ -841,6 +843,8 @@ void fileListBase::setListStyle(int style)
 void fileListBase::viewDidLoad()
 {
     CustomizeViewController::viewDidLoad();
+    // The keys come to the list whatever has the focus (fileListBaseKeys.cpp).
+    qApp->installEventFilter(this);
     m_table = new TableView(TableView::Plain, view());
     m_table->setDataSource(this);
     m_table->setDelegate(this);

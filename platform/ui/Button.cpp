@@ -14,12 +14,16 @@ const QColor kRoundedBorder(160, 165, 175);
 const QColor kTintColor(50, 79, 133);
 const QColor kPressedShade(0, 0, 0, 50);
 const QColor kDisclosureBlue(36, 112, 216);
+const QColor kFocusRing(255, 196, 0);
+constexpr double kFocusRingWidth = 2;
 } // namespace
 
 Button::Button(int type, QWidget *parent) : QAbstractButton(parent), m_type(type)
 {
     m_titleColor = type == Custom ? QColor(Qt::white) : kTintColor;
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, not by a click: a clicked button keeps no focus for Space to press again.
+    setFocusPolicy(Qt::TabFocus);
     if (type == DetailDisclosure || type == InfoLight || type == InfoDark || type == ContactAdd)
         resize(kBadgeSize, kBadgeSize);
 }
@@ -143,6 +147,13 @@ void Button::paintEvent(QPaintEvent *)
         QPainterPath path;
         path.addRoundedRect(r, kCornerRadius, kCornerRadius);
         p.fillPath(path, kPressedShade);
+    }
+    if (hasFocus()) {
+        QPainterPath path;
+        path.addRoundedRect(r.adjusted(1, 1, -1, -1), kCornerRadius, kCornerRadius);
+        p.setPen(QPen(kFocusRing, kFocusRingWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
     }
 }
 

@@ -7,7 +7,8 @@ namespace platform {
 
 namespace {
 constexpr int kPadding = 12;
-constexpr int kTitleHeight = 26;
+constexpr int kTitleHeight = 26; // at least: a longer title takes the lines it needs
+constexpr int kUnboundedHeight = 10000;
 constexpr int kButtonHeight = 42;
 constexpr int kButtonGap = 8;
 constexpr int kTitleFontSize = 17;
@@ -25,6 +26,7 @@ MessageBox::MessageBox(QWidget *host, const QString &title, const QString &messa
     m_title->setFont(tf);
     m_title->setTextColor(Qt::white);
     m_title->setTextAlignment(Qt::AlignCenter);
+    m_title->setNumberOfLines(0); // a long title wraps rather than losing its end
     m_title->setText(title);
     QFont mf = m_message->font();
     mf.setPixelSize(kMessageFontSize);
@@ -79,22 +81,43 @@ void MessageBox::dismissWithClickedButtonIndex(int index)
     close();
 }
 
+void MessageBox::escapePressed()
+{
+    if (m_cancelIndex >= 0)
+        dismissWithClickedButtonIndex(m_cancelIndex);
+    else if (m_buttons.size() == 1)
+        dismissWithClickedButtonIndex(0);
+}
+
+bool MessageBox::enterPressed(QWidget *receiver)
+{
+    if (Overlay::enterPressed(receiver))
+        return true;
+    if (m_buttons.isEmpty())
+        return false;
+    dismissWithClickedButtonIndex(defaultButtonIndex());
+    return true;
+}
+
 void MessageBox::placePanel()
 {
     const int w = std::min(kPanelWidth, width() - 2 * kPadding);
     const int inner = w - 2 * kPadding;
-    const QFontMetrics fm(m_message->font());
-    const int messageHeight = m_message->text().isEmpty()
-                                  ? 0
-                                  : fm.boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, m_message->text()).height();
+    const auto wrappedHeight = [inner](const Label *label) {
+        return QFontMetrics(label->font())
+            .boundingRect(QRect(0, 0, inner, kUnboundedHeight), Qt::TextWordWrap, label->text())
+            .height();
+    };
+    const int messageHeight = m_message->text().isEmpty() ? 0 : wrappedHeight(m_message);
+    const int titleHeight = std::max(kTitleHeight, wrappedHeight(m_title));
     const bool sideBySide = m_buttons.size() == 2;
     const int rows = sideBySide ? 1 : int(m_buttons.size());
-    const int h = kPadding + kTitleHeight + kButtonGap + messageHeight + extraHeight(messageHeight) + kButtonGap
+    const int h = kPadding + titleHeight + kButtonGap + messageHeight + extraHeight(messageHeight) + kButtonGap
                   + rows * (kButtonHeight + kButtonGap) + kPadding;
     panel()->setGeometry((width() - w) / 2, std::max(0, (height() - h) / 2), w, h);
     int y = kPadding;
-    m_title->setGeometry(kPadding, y, inner, kTitleHeight);
-    y += kTitleHeight + kButtonGap;
+    m_title->setGeometry(kPadding, y, inner, titleHeight);
+    y += titleHeight + kButtonGap;
     const QRect messageRect(kPadding, y, inner, messageHeight);
     m_message->setGeometry(messageRect);
     y += messageHeight;
