@@ -33,7 +33,9 @@
 #include "webserver/ServerThread.h"
 #include "webserver/httpServerEx.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QShortcut>
 #include <QDir>
 #include <QTimer>
 #include <QFile>
@@ -153,6 +155,10 @@ void LanternAppDelegate::buildTabs()
     });
     window = std::make_unique<platform::Window>();
     window->setWindowTitle(QString::fromUtf8(kWindowTitle));
+    // Ctrl+Q quits from any screen, as desktop programs do (main stops the server after).
+    auto *quit = new QShortcut(QKeySequence::Quit, window.get());
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
     tabBarController = new platform::TabBarController(window.get());
 
     auto *start = new StartController(this, window.get());
