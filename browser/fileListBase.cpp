@@ -187,6 +187,20 @@ bool isParentRow(const fileListBase::Item &item)
     return item && fileListBase::isParentItem(*item);
 }
 
+// The items of a group, the way back up ("..") not counted: it is no item of the folder.
+int itemCount(const fileListBase::Group &group)
+{
+    return int(std::count_if(group.begin(), group.end(), [](const fileListBase::Item &item) { return !isParentRow(item); }));
+}
+
+long countItems(const QList<fileListBase::Group> &groups)
+{
+    long count = 0;
+    for (const fileListBase::Group &group : groups)
+        count += itemCount(group);
+    return count;
+}
+
 } // namespace
 
 fileListBase::fileListBase(QWidget *parent) : CustomizeViewController(parent)
@@ -266,9 +280,7 @@ void fileListBase::listOk(int)
 {
     m_shownList = m_fileList;
     m_shownTitle = m_title;
-    fileCount = 0;
-    for (const Group &group : std::as_const(m_shownList))
-        fileCount += group.size();
+    fileCount = countItems(m_shownList);
     redraw();
     UIUnlock();
     for (fileListBaseDelegate *listener : delegates)
@@ -950,9 +962,7 @@ void fileListBase::showGroups(const QList<Group> &groups, const QStringList &tit
 {
     m_shownList = groups;
     m_shownTitle = titles;
-    fileCount = 0;
-    for (const Group &group : std::as_const(m_shownList))
-        fileCount += group.size();
+    fileCount = countItems(m_shownList);
     redraw();
 }
 
@@ -1015,7 +1025,7 @@ QString fileListBase::titleForHeaderInSection(TableView *, int section)
 {
     if (section >= m_shownTitle.size())
         return QString();
-    return kHeaderPattern.arg(m_shownTitle[section]).arg(m_shownList[section].size());
+    return kHeaderPattern.arg(m_shownTitle[section]).arg(itemCount(m_shownList[section]));
 }
 
 double fileListBase::heightForRowAtIndexPath(TableView *, const IndexPath &)

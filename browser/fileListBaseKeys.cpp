@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <limits>
+
 using namespace platform;
 
 namespace {
@@ -77,10 +79,10 @@ bool fileListBase::keyCommand(int key, Qt::KeyboardModifiers modifiers)
             moveCursor(1);
             return true;
         case Qt::Key_Home:
-            moveCursor(-int(fileCount));
+            moveCursor(std::numeric_limits<int>::min() / 2);
             return true;
         case Qt::Key_End:
-            moveCursor(int(fileCount));
+            moveCursor(std::numeric_limits<int>::max() / 2);
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
