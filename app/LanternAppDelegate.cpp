@@ -44,6 +44,7 @@
 #include <algorithm>
 
 namespace {
+constexpr char kWindowGeometryKey[] = "windowGeometry"; // the window's size and place, kept across runs
 
 constexpr char kCatalogFile[] = "fileInfo.fdd";
 constexpr char kInboxFolder[] = "Inbox";
@@ -195,6 +196,7 @@ void LanternAppDelegate::buildTabs()
     nav->navigationBar()->setBarStyle(kOuterBarStyle);
     nav->setNavigationBarHidden(true);
     window->setRootViewController(nav);
+    window->keepGeometry(QString::fromLatin1(kWindowGeometryKey));
     window->makeKeyAndVisible();
 }
 

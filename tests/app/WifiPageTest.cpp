@@ -14,11 +14,13 @@
 #include "platform/BackgroundTask.h"
 #include "platform/IdleTimer.h"
 #include "platform/StatusBar.h"
+#include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -385,6 +387,27 @@ TEST_F(WifiPageTest, AChangedFileListPlaysTheArrivalSoundWhenTheSoundIsOn)
     delegate->deliver(deleted);
     EXPECT_TRUE(delegate->m_music->isPlaying());
     delegate->m_music->stop();
+}
+
+TEST_F(WifiPageTest, MyFilesReopensOnTheLastDiskWithItsKindFilter)
+{
+    delegate->database->setKey("lastPath", Paths::wifiDisk() + '/');
+    delegate->stopServer();
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delegate = std::make_unique<LanternAppDelegate>(server.get());
+    delegate->settingsPath = home.documents() + "/config.dat";
+    delegate->applicationDidFinishLaunching(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window.get()));
+    FileManager *files = delegate->m_fileManager;
+    tap(delegate->tabBarController->tabButton(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->showsDisks() && !files->list_t; }, kWaitMs));
+    auto *filter = qobject_cast<SegmentedControl *>(files->navigationItem()->titleView());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->isVisible());
+    EXPECT_EQ(filter->parentWidget(), files->navigationController()->navigationBar());
+    EXPECT_GE(filter->width(), filter->sizeHint().width()) << "its labels whole";
+    EXPECT_GT(filter->height(), 0);
 }
 
 TEST(WindowIdiomTest, ATabletWindowIsTheTabletsSize)
