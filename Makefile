@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: setup setup-test configure build build-only run test test-asan test-tsan bench fuzz package clean
+.PHONY: setup setup-test setup-package configure build build-only run test test-asan test-tsan bench fuzz package clean
 
 # What building and running needs; setup-test adds the test peers.
 setup:
@@ -11,6 +11,9 @@ setup:
 
 setup-test:
 	@bash tools/setup.sh --test
+
+setup-package:
+	@bash tools/setup.sh --package
 
 build-only:
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -41,6 +44,11 @@ test-asan: setup-test
 
 test-tsan: setup-test
 	@bash tools/sanitize.sh tsan
+
+# A .deb of the program, its resources, icon and desktop entry: apt install ./marlow_*.deb
+package: setup-package
+	@$(MAKE) --no-print-directory build-only
+	@cd $(BUILD) && cpack -G DEB && cp marlow_*.deb ..
 
 clean:
 	rm -rf $(BUILD)

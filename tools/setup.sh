@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Marlow needs. Without arguments: what building and running Marlow
-# needs (make run). With --test: that and the test peers (make test, bench, fuzz).
+# needs (make run). With --test: that and the test peers (make test, bench, fuzz). With
+# --package: that and what CPack's Debian packages need (make package).
 # Idempotent: does nothing when everything is present. Runs as root or through sudo.
 set -euo pipefail
 
@@ -38,19 +39,21 @@ TEST_PACKAGES=(
   clang libclang-rt-dev
 )
 
+# dpkg-shlibdeps finds the package of each linked library; it runs `file` on the program.
+PACKAGE_PACKAGES=(dpkg-dev file)
+
 # The tests start private Apache and nginx instances on ports of their own; the distribution's
 # services would otherwise hold port 80 and 8080, which Marlow's own server wants.
 PEER_SERVICES=(apache2 nginx)
 
 with_tests=0
-case "${1:-}" in
-  --test) with_tests=1 ;;
-  "") ;;
-  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
-esac
-
 wanted=("${RUN_PACKAGES[@]}")
-if ((with_tests)); then wanted+=("${TEST_PACKAGES[@]}"); fi
+case "${1:-}" in
+  --test) with_tests=1; wanted+=("${TEST_PACKAGES[@]}") ;;
+  --package) wanted+=("${PACKAGE_PACKAGES[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--test | --package]" >&2; exit 2 ;;
+esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
