@@ -278,6 +278,22 @@ void LanternAppDelegate::applicationDidBecomeActive()
         servers->serverRelist();
 }
 
+void LanternAppDelegate::filesHandedOver()
+{
+    applicationDidBecomeActive();
+    const QString destination = Paths::documents() + '/';
+    if (m_fileManager && m_fileManager->getCurPath() == destination)
+        m_fileManager->relist();
+    if (!window || !window->isVisible())
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+    // Does nothing when the window did become active.
+    QApplication::alert(window.get());
+}
+
 void LanternAppDelegate::takeInInbox()
 {
     const QString documents = Paths::documents();

@@ -1,6 +1,7 @@
 // The Wi-Fi page in the application's window, driven by real clicks against a real server
 // thread on loopback and a real curl upload.
 #include "app/AppLifecycle.h"
+#include "app/HandOver.h"
 #include "app/LanternAppDelegate.h"
 #include "viewers/PlayerScreen.h"
 #include "app/ServerNotice.h"
@@ -408,6 +409,28 @@ TEST_F(WifiPageTest, MyFilesReopensOnTheLastDiskWithItsKindFilter)
     EXPECT_EQ(filter->parentWidget(), files->navigationController()->navigationBar());
     EXPECT_GE(filter->width(), filter->sizeHint().width()) << "its labels whole";
     EXPECT_GT(filter->height(), 0);
+}
+
+TEST_F(WifiPageTest, FilesHandedOverWhileRunningShowInAnOpenListOfTheirFolder)
+{
+    FileManager *files = delegate->m_fileManager;
+    tap(delegate->tabBarController->tabButton(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->showsDisks() && !files->list_t; }, kWaitMs));
+    tap(files->m_diskSelect->cell(1)); // the USB disk, where handed-over files arrive
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->showsDisks() && !files->list_t; }, kWaitMs));
+    const auto listed = [&](const QString &name) {
+        for (const auto &group : files->shownGroups())
+            for (const auto &item : group)
+                if (item->fullName == name)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(listed("handed.txt"));
+    const QString source = home.writeFile("elsewhere/handed.txt", "from another program");
+    HandOver::copyIntoInbox({source});
+    delegate->filesHandedOver();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed("handed.txt") && !files->list_t; }, kWaitMs));
+    EXPECT_TRUE(QFileInfo::exists(home.documents() + "/handed.txt"));
 }
 
 TEST(WindowIdiomTest, ATabletWindowIsTheTabletsSize)
