@@ -370,7 +370,7 @@ private:
     void requestThumbnail(const Item &item, QWidget *target);
     int selectAllWith(const std::function<int(const Item &)> &wanted);
     // Keyboard (fileListBaseKeys.cpp).
-    bool takesKeysFrom(QWidget *receiver) const;
+    bool takesKeysFrom(QWidget *receiver, int key) const;
     void moveCursor(int step);
     void setCursor(int section, int row);
     // The cursor row alone selected in edit mode, for a command that works on the selection.

@@ -33,13 +33,13 @@ bool fileListBase::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *receiver = qobject_cast<QWidget *>(watched);
         auto *key = static_cast<QKeyEvent *>(event);
-        if (receiver && takesKeysFrom(receiver) && keyCommand(key->key(), key->modifiers()))
+        if (receiver && takesKeysFrom(receiver, key->key()) && keyCommand(key->key(), key->modifiers()))
             return true;
     }
     return CustomizeViewController::eventFilter(watched, event);
 }
 
-bool fileListBase::takesKeysFrom(QWidget *receiver) const
+bool fileListBase::takesKeysFrom(QWidget *receiver, int key) const
 {
     // Only the screen in front of its window, with nothing over it, and never a field's typing
     // or a control that the user reached with Tab and presses with Space or Enter.
@@ -49,7 +49,8 @@ bool fileListBase::takesKeysFrom(QWidget *receiver) const
         return false;
     if (editsText(receiver))
         return false;
-    if (qobject_cast<QAbstractButton *>(receiver) && receiver->hasFocus())
+    const bool presses = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (presses && qobject_cast<QAbstractButton *>(receiver) && receiver->hasFocus())
         return false;
     return true;
 }

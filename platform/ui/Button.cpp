@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -77,6 +78,15 @@ QSize Button::sizeHint() const
     if (!m_image.isNull())
         s = s.expandedTo(m_image.size());
     return s;
+}
+
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void Button::paintEvent(QPaintEvent *)

@@ -24,7 +24,6 @@ bool isLandscape(int orientation)
 
 Window::Window(QWidget *parent) : QWidget(parent), m_orientation(ViewController::Portrait)
 {
-    setMinimumSize(kMinimumSize);
     resize(Idiom::screenSize());
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -83,6 +82,7 @@ bool Window::rotateTo(int orientation)
 void Window::keepGeometry(const QString &key)
 {
     m_geometryKey = key;
+    setMinimumSize(kMinimumSize);
     const QByteArray kept = QByteArray::fromBase64(Settings::value(key).toLatin1());
     if (kept.isEmpty() || !restoreGeometry(kept)) {
         // A tablet's 1024 points are taller than many desktop screens: fit the one we open on,

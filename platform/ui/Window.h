@@ -22,10 +22,12 @@ public:
     void setRootViewController(ViewController *controller);
     void makeKeyAndVisible();
     int orientation() const { return m_orientation; }
-    // Never smaller than the phone's width either way up: below it the screens cannot lay out.
+    // The application's window is never smaller than the phone's width either way up: below it
+    // the screens cannot lay out.
     static constexpr QSize kMinimumSize{320, 320};
-    // Keeps the window's size and place under the setting key across runs (the application's
-    // window; other windows keep nothing). Without a kept one, the window fits its screen.
+    // Keeps the window's size and place under the setting key across runs, and its minimum size
+    // (the application's window; other windows keep nothing). Without a kept one, the window
+    // fits its screen.
     void keepGeometry(const QString &key);
     // Turns the window to the orientation when the shown screen allows it; returns whether it did.
     bool rotateTo(int orientation);

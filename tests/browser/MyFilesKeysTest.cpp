@@ -192,3 +192,15 @@ TEST_F(MyFilesKeysTest, AnInputBoxTakesTypingAndEnterAnswers)
     EXPECT_EQ(answered, "Photos");
     EXPECT_EQ(files->cursorItem(), nullptr);
 }
+
+TEST_F(MyFilesKeysTest, AButtonReachedWithTabTakesOnlySpaceAndEnter)
+{
+    QWidget *edit = files->navigationController()->navigationBar()->rightWidget();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus(Qt::TabFocusReason);
+    press({{Qt::Key_Down}, {Qt::Key_Down}});
+    EXPECT_EQ(cursorName(), "Trips") << "the arrows still walk the list";
+    press({{Qt::Key_Return}});
+    EXPECT_EQ(files->edit_t, 1) << "Enter pressed the focused Edit button";
+    EXPECT_EQ(files->getCurPath(), wifi) << "and opened nothing";
+}
