@@ -2,9 +2,8 @@
 // thumbnails) against `ls -l` of the same folder in the same run, with the peak memory; and the
 // longest gap between two turns of the event loop while a grid of 1,000 pictures draws its
 // thumbnails and scrolls.
+#include "BenchHome.h"
 #include "browser/StorageList.h"
-#include "catalog/fileInfo.h"
-#include "platform/Paths.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -16,10 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,13 +40,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 double lsSeconds(const QString &folder)
@@ -152,14 +141,9 @@ double longestGapMs(const QString &folder)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("MARLOW_HOME", QFile::encodeName(home.path()));
-    qputenv("MARLOW_IDIOM", "0");
+    BenchHome home;
     QApplication app(argc, argv);
-    Paths::ensureLayout();
-    fileInfo catalog;
-    catalog.open("fileInfo.fdd");
-    fileInfo::setInstance(&catalog);
+    home.open();
 
     const QString folder = home.path() + "/files";
     makeFiles(folder);
@@ -175,12 +159,11 @@ int main(int argc, char **argv)
     std::printf("open %d files as rows: %.3f s (goal < %.1f s), as grid: %.3f s; ls -l: %.3f s; "
                 "ratio rows/ls %.1f\n",
                 kFolderFiles, rowsMedian, kOpenGoalSeconds, gridMedian, lsMedian, rowsMedian / lsMedian);
-    std::printf("peak memory after opening: %.1f MiB (goal < %.0f MiB)\n", peakMiB(), kMemoryGoalMiB);
+    std::printf("peak memory after opening: %.1f MiB (goal < %.0f MiB)\n", BenchHome::peakMiB(), kMemoryGoalMiB);
 
     const QString pictures = home.path() + "/pictures";
     makePictures(pictures);
     std::printf("grid of %d pictures drawing thumbnails and scrolling: longest event-loop gap %.1f ms (goal < %.0f ms)\n",
                 kGridPictures, longestGapMs(pictures), kGapGoalMs);
-    fileInfo::setInstance(nullptr);
     return 0;
 }

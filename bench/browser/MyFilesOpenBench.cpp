@@ -4,11 +4,10 @@
 // the thumbnails and video frames of the rows in view are drawn (and while the list pages down),
 // and the process's peak memory, each against its limit:
 //   myfiles_open_10000_mixed SECONDS gap_ms=G peak_mib=M
+#include "BenchHome.h"
 #include "browser/FileManager.h"
 #include "browser/diskSelectController.h"
-#include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
-#include "platform/Paths.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -21,10 +20,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,13 +35,6 @@ constexpr int kTickMs = 1;
 constexpr int kPageDownMs = 100;
 constexpr int kPagesDown = 20;
 const QString kFolderName = QStringLiteral("mixed");
-
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
 
 bool ffmpeg(const QStringList &arguments)
 {
@@ -99,14 +88,9 @@ bool makeFolder(const QString &samples, const QString &folder)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("MARLOW_HOME", QFile::encodeName(home.path()));
-    qputenv("MARLOW_IDIOM", "0");
+    BenchHome home;
     QApplication app(argc, argv);
-    Paths::ensureLayout();
-    fileInfo catalog;
-    catalog.open("fileInfo.fdd");
-    fileInfo::setInstance(&catalog);
+    home.open();
 
     const QString disk = FileManager::diskPath(QStringLiteral("disk"));
     QElapsedTimer making;
@@ -176,12 +160,11 @@ int main(int argc, char **argv)
     tick.stop();
 
     const double gapMs = double(longest) / 1e6;
-    const double peak = peakMiB();
+    const double peak = BenchHome::peakMiB();
     std::printf("myfiles_open_%d_mixed %.3f gap_ms=%.0f peak_mib=%.0f\n", kFiles, rowsSeconds, gapMs, peak);
     std::printf("  goals: rows < %.1f s (%s), gap < %.0f ms (%s), peak < %.0f MiB (%s)\n", kRowsGoalSeconds,
                 rowsSeconds < kRowsGoalSeconds ? "met" : "missed", kGapGoalMs, gapMs < kGapGoalMs ? "met" : "missed",
                 kPeakGoalMiB, peak < kPeakGoalMiB ? "met" : "missed");
     delete files;
-    fileInfo::setInstance(nullptr);
     return 0;
 }
