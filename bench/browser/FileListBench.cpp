@@ -29,7 +29,6 @@ constexpr int kRuns = 5;
 constexpr double kOpenGoalSeconds = 0.5;
 constexpr double kMemoryGoalMiB = 100;
 constexpr double kGapGoalMs = 50;
-constexpr int kTickMs = 1;
 constexpr int kScrollStepMs = 16;
 constexpr int kScrollStepPixels = 40;
 constexpr int kPictureSide = 200;
@@ -110,15 +109,7 @@ double longestGapMs(const QString &folder)
     QCoreApplication::processEvents();
 
     bool listed = false;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    GapMeter gaps;
     QObject::connect(list, &fileListBase::listFinished, [&] { listed = true; });
     QTimer scroll;
     QObject::connect(&scroll, &QTimer::timeout, [&] {
@@ -127,14 +118,13 @@ double longestGapMs(const QString &folder)
         QScrollBar *bar = list->tableView()->verticalScrollBar();
         bar->setValue(bar->value() + kScrollStepPixels);
     });
-    clock.start();
-    tick.start(kTickMs);
+    gaps.start();
     scroll.start(kScrollStepMs);
     list->listStart();
     while (!listed || list->tableView()->verticalScrollBar()->value() < list->tableView()->verticalScrollBar()->maximum() ||
            fileListBase::drawingThumbnails())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return double(longest) / 1e6;
+    return gaps.longestMs();
 }
 
 } // namespace

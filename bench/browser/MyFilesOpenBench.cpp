@@ -31,7 +31,6 @@ constexpr int kFiles = 10000;
 constexpr double kRowsGoalSeconds = 0.5;
 constexpr double kGapGoalMs = 50;
 constexpr double kPeakGoalMiB = 150;
-constexpr int kTickMs = 1;
 constexpr int kPageDownMs = 100;
 constexpr int kPagesDown = 20;
 const QString kFolderName = QStringLiteral("mixed");
@@ -123,26 +122,17 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    GapMeter gaps;
     bool listed = false;
     double rowsSeconds = 0;
     QObject::connect(files, &fileListBase::listFinished, [&] {
         if (listed)
             return;
         files->tableView()->viewport()->repaint(); // the rows drawn
-        rowsSeconds = double(clock.nsecsElapsed()) / 1e9;
+        rowsSeconds = double(gaps.elapsedNs()) / 1e9;
         listed = true;
     });
-    clock.start();
-    tick.start(kTickMs);
+    gaps.start();
     files->userTappedItem(folder);
     while (!listed || fileListBase::drawingThumbnails())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -157,9 +147,9 @@ int main(int argc, char **argv)
     }
     while (fileListBase::drawingThumbnails())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    tick.stop();
+    gaps.stop();
 
-    const double gapMs = double(longest) / 1e6;
+    const double gapMs = gaps.longestMs();
     const double peak = BenchHome::peakMiB();
     std::printf("myfiles_open_%d_mixed %.3f gap_ms=%.0f peak_mib=%.0f\n", kFiles, rowsSeconds, gapMs, peak);
     std::printf("  goals: rows < %.1f s (%s), gap < %.0f ms (%s), peak < %.0f MiB (%s)\n", kRowsGoalSeconds,
