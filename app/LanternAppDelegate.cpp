@@ -34,7 +34,9 @@
 #include "webserver/ServerThread.h"
 #include "webserver/httpServerEx.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QShortcut>
 #include <QDir>
 #include <QTimer>
 #include <QFile>
@@ -43,6 +45,7 @@
 #include <algorithm>
 
 namespace {
+constexpr char kWindowGeometryKey[] = "windowGeometry"; // the window's size and place, kept across runs
 
 constexpr char kCatalogFile[] = "fileInfo.fdd";
 constexpr char kInboxFolder[] = "Inbox";
@@ -154,6 +157,10 @@ void LanternAppDelegate::buildTabs()
     });
     window = std::make_unique<platform::Window>();
     window->setWindowTitle(QString::fromUtf8(kWindowTitle));
+    // Ctrl+Q quits from any screen, as desktop programs do (main stops the server after).
+    auto *quit = new QShortcut(QKeySequence::Quit, window.get());
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
     tabBarController = new platform::TabBarController(window.get());
 
     auto *start = new StartController(this, window.get());
@@ -190,6 +197,7 @@ void LanternAppDelegate::buildTabs()
     nav->navigationBar()->setBarStyle(kOuterBarStyle);
     nav->setNavigationBarHidden(true);
     window->setRootViewController(nav);
+    window->keepGeometry(QString::fromLatin1(kWindowGeometryKey));
     window->makeKeyAndVisible();
 }
 
@@ -268,6 +276,22 @@ void LanternAppDelegate::applicationDidBecomeActive()
     countRun();
     if (auto *servers = qobject_cast<fileServerSelect *>(m_servers.data()))
         servers->serverRelist();
+}
+
+void LanternAppDelegate::filesHandedOver()
+{
+    applicationDidBecomeActive();
+    const QString destination = Paths::documents() + '/';
+    if (m_fileManager && m_fileManager->getCurPath() == destination)
+        m_fileManager->relist();
+    if (!window || !window->isVisible())
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+    // Does nothing when the window did become active.
+    QApplication::alert(window.get());
 }
 
 void LanternAppDelegate::takeInInbox()

@@ -47,6 +47,10 @@ public:
     // Launch steps; with a window also the arrival sound, the four tabs and the window.
     void applicationDidFinishLaunching(bool withWindow = false);
     void applicationDidBecomeActive();    // Inbox intake and the run count
+    // Files handed over while running (`marlow FILE` a second time): taken in as at an
+    // activation; My Files lists them when it shows their folder; the window comes forward, or
+    // asks for attention where the window manager keeps the focus elsewhere.
+    void filesHandedOver();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
 

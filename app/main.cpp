@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     delegate.applicationDidBecomeActive();
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, [&delegate](const QStringList &files) {
         HandOver::copyIntoInbox(files);
-        delegate.applicationDidBecomeActive();
+        delegate.filesHandedOver();
     });
 
     if (!headless) {

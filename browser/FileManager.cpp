@@ -214,6 +214,7 @@ void FileManager::showFilterControl()
     if (!m_segtype) {
         auto *control = new SegmentedControl(filterTitles());
         control->setObjectName(kFilterName);
+        control->resize(control->sizeHint()); // its labels whole, whatever the bar's buttons
         connect(control, &SegmentedControl::valueChanged, this, [this, control](int) { onSetFileType(control); });
         m_segtype = control;
         navigationItem()->setTitleView(control);

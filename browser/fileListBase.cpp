@@ -7,6 +7,7 @@
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/EntryName.h"
+#include "platform/FolderListing.h"
 #include "platform/Images.h"
 #include "platform/DurationText.h"
 #include "platform/Localizer.h"
@@ -31,6 +32,7 @@
 #include "viewers/newWebDlg.h"
 #include "viewers/textReaderController.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -182,6 +184,20 @@ bool isParentRow(const fileListBase::Item &item)
     return item && fileListBase::isParentItem(*item);
 }
 
+// The items of a group, the way back up ("..") not counted: it is no item of the folder.
+int itemCount(const fileListBase::Group &group)
+{
+    return int(std::count_if(group.begin(), group.end(), [](const fileListBase::Item &item) { return !isParentRow(item); }));
+}
+
+long countItems(const QList<fileListBase::Group> &groups)
+{
+    long count = 0;
+    for (const fileListBase::Group &group : groups)
+        count += itemCount(group);
+    return count;
+}
+
 } // namespace
 
 fileListBase::fileListBase(QWidget *parent) : CustomizeViewController(parent)
@@ -216,6 +232,7 @@ void fileListBase::listStart()
     list_t = 1;
     list_t1 = 0;
     listFailure.clear();
+    m_cursorSection = m_cursorRow = -1;
     m_fileList.clear();
     m_title.clear();
     m_shownList.clear();
@@ -261,9 +278,7 @@ void fileListBase::listOk(int)
 {
     m_shownList = m_fileList;
     m_shownTitle = m_title;
-    fileCount = 0;
-    for (const Group &group : std::as_const(m_shownList))
-        fileCount += group.size();
+    fileCount = countItems(m_shownList);
     redraw();
     UIUnlock();
     for (fileListBaseDelegate *listener : delegates)
@@ -492,7 +507,7 @@ QStringList fileListBase::user_getAllImages(const QString &folder, const QString
         inFolder += '/';
     if (inFolder.startsWith(tmp))
         return images;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QStringList names = FolderListing::names(folder, FolderListing::Kinds::FilesOnly);
     for (const QString &name : names) {
         const QString path = inFolder + name;
         if (path != frist && fileInfoCell::typeFromName(name) == fileInfoCell::kTypeImage)
@@ -839,6 +854,8 @@ void fileListBase::setListStyle(int style)
 void fileListBase::viewDidLoad()
 {
     CustomizeViewController::viewDidLoad();
+    // The keys come to the list whatever has the focus (fileListBaseKeys.cpp).
+    qApp->installEventFilter(this);
     m_table = new TableView(TableView::Plain, view());
     m_table->setDataSource(this);
     m_table->setDelegate(this);
@@ -944,9 +961,7 @@ void fileListBase::showGroups(const QList<Group> &groups, const QStringList &tit
 {
     m_shownList = groups;
     m_shownTitle = titles;
-    fileCount = 0;
-    for (const Group &group : std::as_const(m_shownList))
-        fileCount += group.size();
+    fileCount = countItems(m_shownList);
     redraw();
 }
 
@@ -1009,7 +1024,7 @@ QString fileListBase::titleForHeaderInSection(TableView *, int section)
 {
     if (section >= m_shownTitle.size())
         return QString();
-    return kHeaderPattern.arg(m_shownTitle[section]).arg(m_shownList[section].size());
+    return kHeaderPattern.arg(m_shownTitle[section]).arg(itemCount(m_shownList[section]));
 }
 
 double fileListBase::heightForRowAtIndexPath(TableView *, const IndexPath &)

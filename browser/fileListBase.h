@@ -176,6 +176,17 @@ public:
     QWidget *widgetForItem(const Item &item) const;
     void userTappedItem(const Item &item);
 
+    // --- keyboard ---
+    // The list's keys, whatever has the focus in its window while it is the screen in front:
+    // arrows, Home and End move the cursor row; Enter opens it (in edit mode: selects it, as
+    // Space does); Backspace or Alt+Up goes to the parent folder; Delete asks to delete, F2
+    // renames, Ctrl+C/X copy and cut (the selection, or the cursor row); Ctrl+V pastes; Ctrl+A
+    // selects all; Escape closes the rename bar, leaves edit mode or goes back. True when the
+    // key was one of these.
+    bool keyCommand(int key, Qt::KeyboardModifiers modifiers);
+    // The item the keyboard is on, or null.
+    Item cursorItem() const { return itemAt(m_cursorSection, m_cursorRow); }
+
     // --- table ---
     int numberOfSectionsInTableView(platform::TableView *table) override;
     int numberOfRowsInSection(platform::TableView *table, int section) override;
@@ -338,6 +349,7 @@ signals:
     void operationFinished(); // a zip, unzip or picked file is stored and shown (or failed)
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -366,6 +378,16 @@ private:
     platform::TableViewCell *makeGridCell(int section, int row);
     void requestThumbnail(const Item &item, QWidget *target);
     int selectAllWith(const std::function<int(const Item &)> &wanted);
+    // Keyboard (fileListBaseKeys.cpp).
+    bool takesKeysFrom(QWidget *receiver, int key) const;
+    void moveCursor(int step);
+    void setCursor(int section, int row);
+    // The cursor row alone selected in edit mode, for a command that works on the selection.
+    bool selectCursorIfNone();
+    void goToParent();
+    void goBack();
+    int m_cursorSection = -1;
+    int m_cursorRow = -1;
 
     platform::TableView *m_table = nullptr;
     platform::Toolbar *m_selectBar = nullptr;

@@ -3,6 +3,7 @@
 #include "browser/dlgGetPassword.h"
 #include "catalog/fileInfoCell.h"
 #include "platform/EntryName.h"
+#include "platform/FolderListing.h"
 #include "platform/Localizer.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
@@ -229,8 +230,7 @@ int fileListBaseEx::listLocalFolder(bool parentAtTop)
         return 0;
     }
     const QString kind = fileTypeList.value(typeSelected, kAllKinds);
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList names = FolderListing::names(folder);
     items.reserve(names.size() + 1);
     for (const QString &name : names) {
         if (EntryName::isOwnEntry(name.toStdString(), false)) // Marlow's own data is never listed

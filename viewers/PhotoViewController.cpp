@@ -116,10 +116,10 @@ void PhotoViewController::viewDidLoad()
         QKeySequence key;
         std::function<void()> act;
     } keys[] = {
-        {Qt::Key_Left, [this] { showPage(getCurIndex() - 1, true); }},
-        {Qt::Key_PageUp, [this] { showPage(getCurIndex() - 1, true); }},
-        {Qt::Key_Right, [this] { showPage(getCurIndex() + 1, true); }},
-        {Qt::Key_PageDown, [this] { showPage(getCurIndex() + 1, true); }},
+        {Qt::Key_Left, [this] { turnPage(-1); }},
+        {Qt::Key_PageUp, [this] { turnPage(-1); }},
+        {Qt::Key_Right, [this] { turnPage(1); }},
+        {Qt::Key_PageDown, [this] { turnPage(1); }},
         {Qt::Key_Home, [this] { showPage(0, true); }},
         {Qt::Key_End, [this] { showPage(int(m_list.size()) - 1, true); }},
         {Qt::Key_Escape, [this] { leave(); }},
@@ -311,6 +311,16 @@ void PhotoViewController::decodeAhead(int current)
         m_loader->request(m_list[i], ImageScrollView::pictureBox(image, ImageScrollView::fitScale(image, bounds, ratio),
                                                                  ratio));
     }
+}
+
+void PhotoViewController::turnPage(int step)
+{
+    if (!pagingScrollView)
+        return;
+    // From the page the slide is heading to: presses faster than the slide add up.
+    const int width = std::max(1, pagingScrollView->viewport()->width());
+    const int heading = (pagingScrollView->targetContentOffset().x() + width / 2) / width;
+    showPage(heading + step, true);
 }
 
 void PhotoViewController::showPage(int index, bool animated)

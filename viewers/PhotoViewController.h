@@ -71,6 +71,8 @@ public:
     void handleDoubleTap();
     // Turns to the page (clamped to the list).
     void showPage(int index, bool animated);
+    // Pages on from where the paging is heading (the keys).
+    void turnPage(int step);
     ImageScrollView *visiblePage(int index) const;
     PictureLoader *loader() const { return m_loader; }
 

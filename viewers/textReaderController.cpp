@@ -12,6 +12,8 @@
 #include "ui/CustomizeObj.h"
 #include "viewers/textRender.h"
 
+#include <QShortcut>
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,6 +110,28 @@ void textReaderController::viewDidLoad()
     m_textRander->addOtherView(kToolBar, toolbarFrame(true), bar);
     m_textRander->addImageButton2(kScreenLock, lockFrame(true), kUnlockedPicture);
     m_textRander->layoutItems();
+
+    // Pages turn by keys as by taps on the page's sides. The reader is the screen in front when
+    // it gets them, so Space turns a page rather than pressing a tab behind it.
+    const struct
+    {
+        QKeySequence key;
+        bool forward;
+    } keys[] = {{Qt::Key_Right, true}, {Qt::Key_Down, true}, {Qt::Key_PageDown, true}, {Qt::Key_Space, true},
+                {Qt::Key_Left, false}, {Qt::Key_Up, false}, {Qt::Key_PageUp, false},
+                {QKeySequence(Qt::SHIFT | Qt::Key_Space), false}};
+    for (const auto &k : keys) {
+        auto *shortcut = new QShortcut(k.key, this);
+        const bool forward = k.forward;
+        connect(shortcut, &QShortcut::activated, this, [this, forward] {
+            if (forward)
+                nextPage();
+            else
+                backPage();
+            showPage();
+            saveInfo();
+        });
+    }
 }
 
 void textReaderController::viewWillAppear(bool animated)

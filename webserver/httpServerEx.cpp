@@ -3,6 +3,7 @@
 #include "platform/EntryName.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
+#include "platform/FolderListing.h"
 #include "platform/Images.h"
 #include "platform/Localizer.h"
 #include "platform/Paths.h"
@@ -160,22 +161,11 @@ int httpServerEx::listFolder(int socket, const char *folderPath, const char * /*
 {
     std::vector<std::string> groups[GroupCount];
     groups[GroupFolder].push_back(kParentEntry);
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folderPath), closedir);
     // Names need not be UTF-8: each is kept as its bytes, and its links percent-encode them.
-    if (dir) {
-        while (struct dirent *entry = readdir(dir.get())) {
-            const char *entryName = entry->d_name;
-            if (strcmp(entryName, ".") == 0 || strcmp(entryName, "..") == 0 || isHidden(entryName))
-                continue;
-            // The entry's type comes with it; only a link (to a folder, perhaps) or a file system
-            // that leaves it out costs a stat, and that one next to the folder, not from the root.
-            int folder = entry->d_type == DT_DIR ? 1 : 0;
-            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-                struct stat st;
-                folder = fstatat(dirfd(dir.get()), entryName, &st, 0) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
-            }
-            groups[folder ? GroupFolder : groupOf(entryName)].push_back(entryName);
-        }
+    // The order is the window's, so the page and My Files list a folder alike.
+    for (const FolderListing::Entry &entry : FolderListing::entries(folderPath)) {
+        if (!isHidden(entry.name.c_str()))
+            groups[entry.folder ? GroupFolder : groupOf(entry.name.c_str())].push_back(entry.name);
     }
     return sendListing(socket, groups);
 }

@@ -2,9 +2,8 @@
 // thumbnails) against `ls -l` of the same folder in the same run, with the peak memory; and the
 // longest gap between two turns of the event loop while a grid of 1,000 pictures draws its
 // thumbnails and scrolls.
+#include "BenchHome.h"
 #include "browser/StorageList.h"
-#include "catalog/fileInfo.h"
-#include "platform/Paths.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -16,10 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +29,6 @@ constexpr int kRuns = 5;
 constexpr double kOpenGoalSeconds = 0.5;
 constexpr double kMemoryGoalMiB = 100;
 constexpr double kGapGoalMs = 50;
-constexpr int kTickMs = 1;
 constexpr int kScrollStepMs = 16;
 constexpr int kScrollStepPixels = 40;
 constexpr int kPictureSide = 200;
@@ -44,13 +39,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 double lsSeconds(const QString &folder)
@@ -121,15 +109,7 @@ double longestGapMs(const QString &folder)
     QCoreApplication::processEvents();
 
     bool listed = false;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    GapMeter gaps;
     QObject::connect(list, &fileListBase::listFinished, [&] { listed = true; });
     QTimer scroll;
     QObject::connect(&scroll, &QTimer::timeout, [&] {
@@ -138,28 +118,22 @@ double longestGapMs(const QString &folder)
         QScrollBar *bar = list->tableView()->verticalScrollBar();
         bar->setValue(bar->value() + kScrollStepPixels);
     });
-    clock.start();
-    tick.start(kTickMs);
+    gaps.start();
     scroll.start(kScrollStepMs);
     list->listStart();
     while (!listed || list->tableView()->verticalScrollBar()->value() < list->tableView()->verticalScrollBar()->maximum() ||
            fileListBase::drawingThumbnails())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return double(longest) / 1e6;
+    return gaps.longestMs();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("MARLOW_HOME", QFile::encodeName(home.path()));
-    qputenv("MARLOW_IDIOM", "0");
+    BenchHome home;
     QApplication app(argc, argv);
-    Paths::ensureLayout();
-    fileInfo catalog;
-    catalog.open("fileInfo.fdd");
-    fileInfo::setInstance(&catalog);
+    home.open();
 
     const QString folder = home.path() + "/files";
     makeFiles(folder);
@@ -175,12 +149,11 @@ int main(int argc, char **argv)
     std::printf("open %d files as rows: %.3f s (goal < %.1f s), as grid: %.3f s; ls -l: %.3f s; "
                 "ratio rows/ls %.1f\n",
                 kFolderFiles, rowsMedian, kOpenGoalSeconds, gridMedian, lsMedian, rowsMedian / lsMedian);
-    std::printf("peak memory after opening: %.1f MiB (goal < %.0f MiB)\n", peakMiB(), kMemoryGoalMiB);
+    std::printf("peak memory after opening: %.1f MiB (goal < %.0f MiB)\n", BenchHome::peakMiB(), kMemoryGoalMiB);
 
     const QString pictures = home.path() + "/pictures";
     makePictures(pictures);
     std::printf("grid of %d pictures drawing thumbnails and scrolling: longest event-loop gap %.1f ms (goal < %.0f ms)\n",
                 kGridPictures, longestGapMs(pictures), kGapGoalMs);
-    fileInfo::setInstance(nullptr);
     return 0;
 }

@@ -4,3 +4,5 @@
 set -euo pipefail
 build=${1:-build}
 QT_QPA_PLATFORM=offscreen MARLOW_RESOURCES="$build/share/marlow/resources" "$build/bench/marlow-bench-browser"
+# My Files as the user opens it: a folder of 10,000 files of mixed kinds, never opened before.
+QT_QPA_PLATFORM=offscreen MARLOW_RESOURCES="$build/share/marlow/resources" "$build/bench/marlow-bench-myfiles"

@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,12 +15,16 @@ const QColor kRoundedBorder(160, 165, 175);
 const QColor kTintColor(50, 79, 133);
 const QColor kPressedShade(0, 0, 0, 50);
 const QColor kDisclosureBlue(36, 112, 216);
+const QColor kFocusRing(255, 196, 0);
+constexpr double kFocusRingWidth = 2;
 } // namespace
 
 Button::Button(int type, QWidget *parent) : QAbstractButton(parent), m_type(type)
 {
     m_titleColor = type == Custom ? QColor(Qt::white) : kTintColor;
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, not by a click: a clicked button keeps no focus for Space to press again.
+    setFocusPolicy(Qt::TabFocus);
     if (type == DetailDisclosure || type == InfoLight || type == InfoDark || type == ContactAdd)
         resize(kBadgeSize, kBadgeSize);
 }
@@ -73,6 +78,15 @@ QSize Button::sizeHint() const
     if (!m_image.isNull())
         s = s.expandedTo(m_image.size());
     return s;
+}
+
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void Button::paintEvent(QPaintEvent *)
@@ -143,6 +157,13 @@ void Button::paintEvent(QPaintEvent *)
         QPainterPath path;
         path.addRoundedRect(r, kCornerRadius, kCornerRadius);
         p.fillPath(path, kPressedShade);
+    }
+    if (hasFocus()) {
+        QPainterPath path;
+        path.addRoundedRect(r.adjusted(1, 1, -1, -1), kCornerRadius, kCornerRadius);
+        p.setPen(QPen(kFocusRing, kFocusRingWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
     }
 }
 

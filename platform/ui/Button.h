@@ -39,6 +39,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Enter presses a button reached with Tab, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int m_type;

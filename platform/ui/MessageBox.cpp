@@ -7,7 +7,7 @@ namespace platform {
 
 namespace {
 constexpr int kPadding = 12;
-constexpr int kTitleHeight = 26;
+constexpr int kTitleHeight = 26; // at least: a longer title takes the lines it needs
 constexpr int kButtonHeight = 42;
 constexpr int kButtonGap = 8;
 constexpr int kTitleFontSize = 17;
@@ -79,6 +79,24 @@ void MessageBox::dismissWithClickedButtonIndex(int index)
     // Report first, while the box is still whole, then go.
     emit clickedButtonAtIndex(index);
     close();
+}
+
+void MessageBox::escapePressed()
+{
+    if (m_cancelIndex >= 0)
+        dismissWithClickedButtonIndex(m_cancelIndex);
+    else if (m_buttons.size() == 1)
+        dismissWithClickedButtonIndex(0);
+}
+
+bool MessageBox::enterPressed(QWidget *receiver)
+{
+    if (Overlay::enterPressed(receiver))
+        return true;
+    if (m_buttons.isEmpty())
+        return false;
+    dismissWithClickedButtonIndex(defaultButtonIndex());
+    return true;
 }
 
 void MessageBox::placePanel()

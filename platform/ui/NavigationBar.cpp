@@ -6,6 +6,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -19,6 +21,7 @@ const QColor kBlackTop(60, 60, 60);
 const QColor kBlackBottom(10, 10, 10);
 const QColor kBackFill(255, 255, 255, 40);
 const char kOwnedByBar[] = "marlowOwnedByBar";
+const char kNaturalSize[] = "marlowNaturalSize"; // a title view's own size
 } // namespace
 
 NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent), m_titleLabel(new Label(this))
@@ -106,6 +109,9 @@ void NavigationBar::rebuild()
         if (BarButtonItem *right = m_item->rightBarButtonItem())
             m_rightWidget = mark(right->makeWidget(this, m_barStyle), right);
         if (QWidget *titleView = m_item->titleView()) {
+            // The size its owner gave it, before the bar ever narrowed it for the side items.
+            if (!titleView->property(kNaturalSize).isValid())
+                titleView->setProperty(kNaturalSize, titleView->size());
             titleView->setParent(this);
             titleView->show();
             m_titleView = titleView;
@@ -137,8 +143,12 @@ void NavigationBar::layoutItems()
     const QRect middle(width() / 2 - half, 0, 2 * half, height());
     m_titleLabel->setGeometry(middle);
     if (m_titleView) {
-        const QSize s = m_titleView->size().boundedTo(QSize(std::max(middle.width(), 0), height()));
-        m_titleView->setGeometry(QRect(QPoint(width() / 2 - s.width() / 2, (height() - s.height()) / 2), s));
+        // Centred on the bar when it fits there, else as far over as the side items allow: a
+        // wider Done button must not squeeze the kind filter's labels.
+        const QSize natural = m_titleView->property(kNaturalSize).toSize();
+        const QSize s = natural.boundedTo(QSize(std::max(right - left, 0), height()));
+        const int x = std::clamp(width() / 2 - s.width() / 2, left, std::max(left, right - s.width()));
+        m_titleView->setGeometry(QRect(QPoint(x, (height() - s.height()) / 2), s));
     }
 }
 

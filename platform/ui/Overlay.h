@@ -7,7 +7,8 @@ namespace platform {
 
 // A layer over a whole window that holds a panel (message box, menu, popover). It follows the
 // window's size and keeps touches from the screens below; a tap beside the panel reports
-// tappedOutside.
+// tappedOutside. The topmost layer of a window also takes the keyboard: Escape and Enter go to
+// it, Tab moves the focus among its panel's controls, and no key reaches the screens below.
 class Overlay : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,11 @@ signals:
 protected:
     // Places the panel; called on every resize of the window.
     virtual void placePanel() = 0;
+    // Escape: as a tap beside the panel.
+    virtual void escapePressed() { emit tappedOutside(); }
+    // Enter on a control of the layer (or on none): true when the layer acted. A button with the
+    // focus is pressed; anything else keeps the key (a form's field).
+    virtual bool enterPressed(QWidget *receiver);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -35,9 +41,13 @@ protected:
     void showOver();
 
 private:
+    bool filterKey(QWidget *receiver, QEvent *event);
+    void moveFocus(bool forward);
+
     QWidget *m_panel;
     bool m_dim;
     bool m_closed = false;
+    QPointer<QWidget> m_focusBefore; // given back when the layer closes
 };
 
 } // namespace platform

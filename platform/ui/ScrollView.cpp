@@ -42,14 +42,23 @@ QPoint ScrollView::contentOffset() const
     return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
+QPoint ScrollView::targetContentOffset() const
+{
+    return m_slide ? m_slide->endValue().toPoint() : contentOffset();
+}
+
 void ScrollView::setContentOffset(const QPoint &offset, bool animated)
 {
+    // One move at a time: two running at once pull the offset both ways.
+    if (m_slide)
+        m_slide->stop();
     if (!animated) {
         horizontalScrollBar()->setValue(offset.x());
         verticalScrollBar()->setValue(offset.y());
         return;
     }
     auto *anim = new QVariantAnimation(this);
+    m_slide = anim;
     anim->setDuration(ViewAnimation::milliseconds(kSnapSeconds));
     anim->setStartValue(contentOffset());
     anim->setEndValue(offset);

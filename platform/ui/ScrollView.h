@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QScrollArea>
 
+class QVariantAnimation;
+
 namespace platform {
 
 // A scroll view over a content view of a given size. A drag pans it; with paging the drag ends
@@ -18,6 +20,8 @@ public:
     QSize contentSize() const;
     void setContentSize(const QSize &size);
     QPoint contentOffset() const;
+    // Where an animated move is heading (a new move replaces a running one), else the offset.
+    QPoint targetContentOffset() const;
     void setContentOffset(const QPoint &offset, bool animated = false);
     bool isPagingEnabled() const { return m_paging; }
     void setPagingEnabled(bool paging) { m_paging = paging; }
@@ -53,6 +57,7 @@ private:
     QPoint m_dragStart;
     QPoint m_offsetAtDragStart;
     QPointer<QWidget> m_zoomView;
+    QPointer<QVariantAnimation> m_slide; // the animated move in progress
     QSize m_zoomBase;
     float m_zoomScale = 1;
     float m_minimumZoom = 1;

@@ -120,6 +120,10 @@ void TableView::requery()
         }
     m_sections.clear();
     m_realized.clear();
+    // Each reload finds out again whether its cells hold state: My Files shows the disks as a
+    // form's cells and then a folder of 10,000 reusable rows in the same table, which must not
+    // get a cell for every row.
+    m_everyRow = false;
     if (!m_dataSource)
         return;
     const int sections = m_dataSource->numberOfSectionsInTableView(this);

@@ -3,11 +3,15 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 constexpr int kSideMargin = 6;
 constexpr int kItemGap = 6;
+constexpr int kNarrowestItem = 28;
+const char kNaturalWidth[] = "marlowNaturalWidth"; // an item's width before the bar narrowed it
 const QColor kDefaultTop(176, 188, 205);
 const QColor kDefaultBottom(109, 132, 162);
 const QColor kBlackTop(60, 60, 60);
@@ -80,6 +84,8 @@ void Toolbar::rebuild()
             continue;
         }
         QWidget *w = item->makeWidget(this, m_barStyle);
+        if (!w->property(kNaturalWidth).isValid()) // a custom view kept across rebuilds keeps its own
+            w->setProperty(kNaturalWidth, w->width());
         w->show();
         m_widgets << w;
     }
@@ -88,6 +94,7 @@ void Toolbar::rebuild()
 
 void Toolbar::layoutItems()
 {
+    fitItems();
     int fixed = 2 * kSideMargin;
     int flexible = 0;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -115,6 +122,30 @@ void Toolbar::layoutItems()
             w->move(x, (height() - w->height()) / 2);
             x += w->width() + kItemGap;
         }
+    }
+}
+
+void Toolbar::fitItems()
+{
+    // Items wider together than the bar share its width in proportion (a button's title then
+    // shortens in the middle) rather than running off its end.
+    int spaces = 2 * kSideMargin;
+    int natural = 0;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (!m_items[i])
+            continue;
+        if (m_items[i]->systemItem() == BarButtonItem::FixedSpace)
+            spaces += m_items[i]->width();
+        else if (QWidget *w = m_widgets.value(i))
+            natural += w->property(kNaturalWidth).toInt() + kItemGap;
+    }
+    const int room = width() - spaces;
+    const double scale = natural > room && natural > 0 ? double(std::max(room, 0)) / natural : 1.0;
+    for (const QPointer<QWidget> &w : std::as_const(m_widgets)) {
+        if (!w || !w->property(kNaturalWidth).isValid())
+            continue;
+        const int full = w->property(kNaturalWidth).toInt();
+        w->resize(scale < 1.0 ? std::max(kNarrowestItem, int((full + kItemGap) * scale) - kItemGap) : full, w->height());
     }
 }
 

@@ -32,6 +32,7 @@ protected:
 private:
     void rebuild();
     void layoutItems();
+    void fitItems();
 
     int m_barStyle = 0;
     QList<QPointer<BarButtonItem>> m_items;

@@ -2,10 +2,20 @@
 
 #include "platform/ui/Idiom.h"
 #include "platform/ui/ViewController.h"
+#include "platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 
 namespace platform {
 
 namespace {
+constexpr int kSaveDelayMs = 500; // a drag of the window's edge saves once, at its end
+constexpr int kFrameAllowance = 48; // a title bar's height, roughly, before the frame is known
+constexpr char kOffscreenPlatform[] = "offscreen";
+
 bool isLandscape(int orientation)
 {
     return orientation == ViewController::LandscapeLeft || orientation == ViewController::LandscapeRight;
@@ -69,10 +79,56 @@ bool Window::rotateTo(int orientation)
     return true;
 }
 
+void Window::keepGeometry(const QString &key)
+{
+    m_geometryKey = key;
+    setMinimumSize(kMinimumSize);
+    const QByteArray kept = QByteArray::fromBase64(Settings::value(key).toLatin1());
+    if (kept.isEmpty() || !restoreGeometry(kept)) {
+        // A tablet's 1024 points are taller than many desktop screens: fit the one we open on,
+        // leaving room for the frame the window manager adds. Offscreen there is no screen.
+        QScreen *screen = QGuiApplication::platformName() == QLatin1String(kOffscreenPlatform)
+                              ? nullptr
+                              : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QSize room = screen->availableGeometry().size() - QSize(0, kFrameAllowance);
+            if (!room.isEmpty())
+                resize(size().boundedTo(room).expandedTo(kMinimumSize));
+        }
+    }
+    if (!m_saveTimer) {
+        m_saveTimer = new QTimer(this);
+        m_saveTimer->setSingleShot(true);
+        m_saveTimer->setInterval(kSaveDelayMs);
+        connect(m_saveTimer, &QTimer::timeout, this, [this] {
+            Settings::setValue(m_geometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+        });
+        // Ctrl+Q ends the loop before a pending save would run.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_saveTimer->isActive()) {
+                m_saveTimer->stop();
+                Settings::setValue(m_geometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+            }
+        });
+    }
+}
+
+void Window::saveGeometrySoon()
+{
+    if (m_saveTimer && isVisible())
+        m_saveTimer->start();
+}
+
 void Window::resizeEvent(QResizeEvent *)
 {
     if (m_root)
         m_root->setGeometry(rect());
+    saveGeometrySoon();
+}
+
+void Window::moveEvent(QMoveEvent *)
+{
+    saveGeometrySoon();
 }
 
 void Window::showEvent(QShowEvent *)

@@ -1,6 +1,7 @@
 // The Wi-Fi page in the application's window, driven by real clicks against a real server
 // thread on loopback and a real curl upload.
 #include "app/AppLifecycle.h"
+#include "app/HandOver.h"
 #include "app/LanternAppDelegate.h"
 #include "viewers/PlayerScreen.h"
 #include "app/ServerNotice.h"
@@ -15,11 +16,13 @@
 #include "platform/BackgroundTask.h"
 #include "platform/IdleTimer.h"
 #include "platform/StatusBar.h"
+#include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -397,6 +400,49 @@ TEST_F(WifiPageTest, AChangedFileListPlaysTheArrivalSoundWhenTheSoundIsOn)
     delegate->deliver(deleted);
     EXPECT_TRUE(delegate->m_music->isPlaying());
     delegate->m_music->stop();
+}
+
+TEST_F(WifiPageTest, MyFilesReopensOnTheLastDiskWithItsKindFilter)
+{
+    delegate->database->setKey("lastPath", Paths::wifiDisk() + '/');
+    delegate->stopServer();
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delegate = std::make_unique<LanternAppDelegate>(server.get());
+    delegate->settingsPath = home.documents() + "/config.dat";
+    delegate->applicationDidFinishLaunching(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window.get()));
+    FileManager *files = delegate->m_fileManager;
+    tap(delegate->tabBarController->tabButton(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->showsDisks() && !files->list_t; }, kWaitMs));
+    auto *filter = qobject_cast<SegmentedControl *>(files->navigationItem()->titleView());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->isVisible());
+    EXPECT_EQ(filter->parentWidget(), files->navigationController()->navigationBar());
+    EXPECT_GE(filter->width(), filter->sizeHint().width()) << "its labels whole";
+    EXPECT_GT(filter->height(), 0);
+}
+
+TEST_F(WifiPageTest, FilesHandedOverWhileRunningShowInAnOpenListOfTheirFolder)
+{
+    FileManager *files = delegate->m_fileManager;
+    tap(delegate->tabBarController->tabButton(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->showsDisks() && !files->list_t; }, kWaitMs));
+    tap(files->m_diskSelect->cell(1)); // the USB disk, where handed-over files arrive
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->showsDisks() && !files->list_t; }, kWaitMs));
+    const auto listed = [&](const QString &name) {
+        for (const auto &group : files->shownGroups())
+            for (const auto &item : group)
+                if (item->fullName == name)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(listed("handed.txt"));
+    const QString source = home.writeFile("elsewhere/handed.txt", "from another program");
+    HandOver::copyIntoInbox({source});
+    delegate->filesHandedOver();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed("handed.txt") && !files->list_t; }, kWaitMs));
+    EXPECT_TRUE(QFileInfo::exists(home.documents() + "/handed.txt"));
 }
 
 TEST(WindowIdiomTest, ATabletWindowIsTheTabletsSize)

@@ -198,7 +198,7 @@ TEST_F(MyFilesTest, DeletingOneFileAsksOnceMoreAndRemovesItsRow)
     EXPECT_FALSE(QFileInfo::exists(wifi + "a.txt"));
     EXPECT_EQ(item("a.txt"), nullptr);
     EXPECT_NE(item("b.txt"), nullptr);
-    EXPECT_EQ(files->fileCount, 3); // "..", b.txt, only.jpg
+    EXPECT_EQ(files->fileCount, 2); // b.txt, only.jpg: the way back up ("..") is no item
     // The last of its group takes the group with it.
     openItemMenu("only.jpg");
     tapMenu("Delete");

@@ -15,6 +15,7 @@
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Button.h"
+#include "platform/Settings.h"
 
 #include <QPointer>
 
@@ -330,4 +331,27 @@ TEST_F(PlatformViewsTest, TabletFormSheetSitsInTheMiddleAndPhoneCoversTheWindow)
         EXPECT_TRUE(root->isShown());
         EXPECT_EQ(root->modalViewController(), nullptr);
     }
+}
+
+// The application's window comes back at the size and place it was left, and is never made
+// smaller than the phone's width.
+TEST_F(UiTest, AKeptWindowComesBackAtItsSizeAndPlaceAndHasAMinimum)
+{
+    const QString key = QStringLiteral("windowGeometry");
+    window->keepGeometry(key);
+    showWindow();
+    window->resize(100, 100);
+    EXPECT_EQ(window->size(), platform::Window::kMinimumSize);
+    window->setGeometry(QRect(QPoint(40, 50), QSize(500, 600)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Settings::value(key).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        platform::Window probe;
+        probe.keepGeometry(key);
+        return probe.size() == QSize(500, 600);
+    }, 5000));
+    window.reset();
+    platform::Window again;
+    again.keepGeometry(key);
+    EXPECT_EQ(again.size(), QSize(500, 600));
+    EXPECT_EQ(again.geometry().topLeft(), QPoint(40, 50));
 }

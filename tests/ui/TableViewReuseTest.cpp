@@ -176,4 +176,21 @@ TEST_F(UiTest, FormCellsWithoutReuseIdentifierStayThroughScrollingAndGoWhenDropp
     EXPECT_FALSE(form.cells.first().isNull());
 }
 
+// My Files shows the two disks as a form's cells and then a folder in the same table: the
+// folder's reusable rows get cells only for the screen, not one per row.
+TEST_F(TableViewReuseTest, AFolderAfterAFormInTheSameTableRealizesOnlyAScreenful)
+{
+    FormRows form(window.get());
+    table->setDataSource(&form);
+    table->reloadData();
+    EXPECT_EQ(table->indexPathsForVisibleRows().size(), FormRows::kFormRows);
+
+    table->setDataSource(this);
+    asked = 0;
+    table->reloadData();
+    EXPECT_LE(asked, screenful());
+    EXPECT_LE(table->indexPathsForVisibleRows().size(), screenful());
+    expectVisibleRowsShowTheirText();
+}
+
 } // namespace

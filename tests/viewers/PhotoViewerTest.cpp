@@ -164,6 +164,20 @@ TEST_F(PhotoViewerTest, KeysTurnPagesAndEscapeLeaves)
     EXPECT_TRUE(QTest::qWaitFor([&] { return stack->topViewController() == list; }, kWaitMs));
 }
 
+TEST_F(PhotoViewerTest, ArrowPressesFasterThanTheSlideAddUp)
+{
+    PhotoViewController *v = openPictures(40);
+    ASSERT_TRUE(v);
+    // Each press comes while the slide of the one before is still running.
+    for (int press = 0; press < 31; ++press) {
+        QTest::keyClick(v, Qt::Key_Right);
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->pagingScrollView->findChild<QVariantAnimation *>(); }, kWaitMs));
+    EXPECT_EQ(v->getCurIndex(), 31);
+    EXPECT_EQ(note(v), "32/40");
+}
+
 TEST_F(PhotoViewerTest, ASmallPictureIsCentredAtOnePixelPerPixelAndDoubleTapLeavesIt)
 {
     file("small.png", QByteArray());

@@ -135,6 +135,31 @@ TEST_F(TextReaderTest, TapsByThirdsAndBars)
     EXPECT_EQ(reader->m_curPageRange.location, 0u);
 }
 
+TEST_F(TextReaderTest, KeysTurnPagesAndSpaceStaysWithTheReader)
+{
+    auto *reader = open<textReaderController>(file("story.txt", englishText()));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(settled(reader));
+    const TextRange first = reader->m_curPageRange;
+    const struct
+    {
+        Qt::Key key;
+        bool forward;
+    } cases[] = {{Qt::Key_Right, true}, {Qt::Key_Left, false}, {Qt::Key_PageDown, true}, {Qt::Key_PageUp, false},
+                 {Qt::Key_Space, true}, {Qt::Key_Up, false}, {Qt::Key_Down, true}};
+    for (const auto &c : cases) {
+        const TextRange before = reader->m_curPageRange;
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : window.get(), c.key);
+        if (c.forward)
+            EXPECT_GT(reader->m_curPageRange.location, before.location) << c.key;
+        else
+            EXPECT_LT(reader->m_curPageRange.location, before.location) << c.key;
+        EXPECT_EQ(stack->topViewController(), reader) << c.key;
+    }
+    EXPECT_GT(reader->m_curPageRange.location, first.location);
+}
+
 TEST_F(TextReaderTest, ZoomStopsAtTenAndFifty)
 {
     auto *reader = open<textReaderController>(file("story.txt", englishText()));
