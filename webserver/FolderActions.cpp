@@ -2,6 +2,7 @@
 #include "webserver/HttpFileServer.h"
 
 #include "platform/EntryName.h"
+#include "platform/FolderListing.h"
 
 #include "platform/Utf8.h"
 #include "webserver/CHelpers.h"
@@ -72,24 +73,25 @@ void HttpFileServer::newFolderAndRedirect(int socket, const char *folder)
     sendRedirect(socket, location);
 }
 
+std::vector<std::string> HttpFileServer::entriesBelow(const char *canonicalFolder)
+{
+    std::vector<std::string> names;
+    char folderPath[kTextSize];
+    if (snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, canonicalFolder) >= int(sizeof folderPath))
+        return names;
+    for (FolderListing::Entry &entry : FolderListing::entries(folderPath)) {
+        if (!EntryName::isOwnEntry(entry.name, false))
+            names.push_back(std::move(entry.name));
+    }
+    return names;
+}
+
 void HttpFileServer::findEntries(const char *canonicalFolder, const char *inResults, const QString &query,
                                  std::vector<FoundEntry> &found, int depth)
 {
     if (depth > kSearchDepthMax || found.size() >= size_t(kSearchResultsMax))
         return;
-    char folderPath[kTextSize];
-    if (snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, canonicalFolder) >= int(sizeof folderPath))
-        return;
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folderPath), closedir);
-    if (!dir)
-        return;
-    std::vector<std::string> names;
-    while (struct dirent *entry = readdir(dir.get())) {
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 && !EntryName::isOwnEntry(entry->d_name, false))
-            names.emplace_back(entry->d_name);
-    }
-    dir.reset();
-    for (const std::string &name : names) {
+    for (const std::string &name : entriesBelow(canonicalFolder)) {
         if (found.size() >= size_t(kSearchResultsMax))
             return;
         const std::string relative = std::string(canonicalFolder) + name;

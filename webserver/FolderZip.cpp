@@ -362,21 +362,8 @@ int HttpFileServer::addFolderToZip(struct archive *archive, const char *zipRoot,
 {
     if (depth > kZipDepthMax)
         return 1;
-    char folderPath[kTextSize];
-    if (snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, canonicalFolder) >= int(sizeof folderPath))
-        return 1;
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folderPath), closedir);
-    if (!dir)
-        return 1; // gone meanwhile: the archive goes on without it
-    std::vector<std::string> names;
-    while (struct dirent *entry = readdir(dir.get())) {
-        const char *entryName = entry->d_name;
-        if (strcmp(entryName, ".") == 0 || strcmp(entryName, "..") == 0 || EntryName::isOwnEntry(entryName, false))
-            continue;
-        names.emplace_back(entryName);
-    }
-    dir.reset();
-    for (const std::string &entryName : names) {
+    // A folder gone meanwhile has no entries: the archive goes on without it.
+    for (const std::string &entryName : entriesBelow(canonicalFolder)) {
         // Each entry passes the root's one path rule: a link that leads out is left out.
         const std::string relative = std::string(canonicalFolder) + entryName;
         char full[kTextSize];

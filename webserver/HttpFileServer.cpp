@@ -1,6 +1,7 @@
 #include "webserver/HttpFileServer.h"
 
 #include "platform/EntryName.h"
+#include "platform/FolderListing.h"
 #include "webserver/HtmlPage.h"
 #include "webserver/FormPart.h"
 #include "webserver/MsgClass.h"
@@ -130,16 +131,11 @@ int HttpFileServer::listFolder(int socket, const char *folderPath, const char *f
     // A plain listing, so the file layer serves a usable page on its own; the application's
     // server replaces it with its template page.
     (void)filter;
-    std::error_code error;
     HtmlPage page("", kListPageSize);
     page.beginTable(0, pageWidth, -1, 0, 0, 0, kColorWhite, kListBorderColor, nullptr, nullptr);
     addItemCell(page, kParentEntry, 1);
-    for (std::filesystem::directory_iterator it(folderPath, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        std::error_code typeError;
-        addItemCell(page, name.c_str(), it->is_directory(typeError) ? 1 : 0);
-    }
+    for (const FolderListing::Entry &entry : FolderListing::entries(folderPath))
+        addItemCell(page, entry.name.c_str(), entry.folder ? 1 : 0);
     page.endTable();
     sendPage(socket, page);
     closeAnswered(socket);

@@ -132,6 +132,8 @@ public:
 private:
     void newFolderAndRedirect(int socket, const char *folder); // act=mkdir&name=
     void searchBelow(int socket, const char *folder);          // act=search&q=
+    // The names in a folder (canonical, below the root) in name order, Marlow's own left out.
+    std::vector<std::string> entriesBelow(const char *canonicalFolder);
     void findEntries(const char *canonicalFolder, const char *inResults, const QString &query,
                      std::vector<FoundEntry> &found, int depth);
     int partialPath(const char *folder, const char *token, std::string &out); // 1 / 0
