@@ -2,14 +2,15 @@
 
 #include "platform/EntryName.h"
 #include "platform/Paths.h"
+#include "platform/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-constexpr char kInboxFolder[] = "Inbox";
 constexpr char kOptionPrefix[] = "--";
+const QString kNotHandedOver = QStringLiteral("hand-over: %1 could not be copied into the Inbox");
 } // namespace
 
 namespace HandOver {
@@ -26,8 +27,9 @@ QStringList files(const QStringList &arguments)
     return found;
 }
 
-void copyIntoInbox(const QStringList &files)
+QStringList copyIntoInbox(const QStringList &files)
 {
+    QStringList failed;
     const QString inbox = Paths::documents() + '/' + kInboxFolder;
     for (const QString &file : files) {
         const QFileInfo source(file);
@@ -40,8 +42,12 @@ void copyIntoInbox(const QStringList &files)
         for (int n = 1; QFileInfo::exists(target); ++n)
             target = inbox + '/' + named.completeBaseName() + ' ' + QString::number(n) +
                      (named.suffix().isEmpty() ? QString() : '.' + named.suffix());
-        QFile::copy(source.absoluteFilePath(), target);
+        if (!QFile::copy(source.absoluteFilePath(), target)) {
+            failed.append(file);
+            systemLog(kNotHandedOver.arg(file));
+        }
     }
+    return failed;
 }
 
 } // namespace HandOver

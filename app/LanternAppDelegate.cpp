@@ -1,5 +1,7 @@
 #include "app/LanternAppDelegate.h"
 
+#include "app/HandOver.h"
+
 #include "clients/RegisterClients.h"
 #include "remote/fileServerSelect.h"
 #include "app/StartController.h"
@@ -48,7 +50,7 @@ namespace {
 constexpr char kWindowGeometryKey[] = "windowGeometry"; // the window's size and place, kept across runs
 
 constexpr char kCatalogFile[] = "fileInfo.fdd";
-constexpr char kInboxFolder[] = "Inbox";
+const QString kInboxKept = QStringLiteral("inbox: %1 could not be taken in; kept for the next time");
 constexpr char kOldSettingsFile[] = "config.plist";
 
 constexpr char kLanguageProbeKey[] = "softInfo.xml";
@@ -297,15 +299,21 @@ void LanternAppDelegate::filesHandedOver()
 void LanternAppDelegate::takeInInbox()
 {
     const QString documents = Paths::documents();
-    const QString inbox = documents + '/' + kInboxFolder;
+    const QString inbox = documents + '/' + HandOver::kInboxFolder;
     const QStringList entries = QDir(inbox).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                       QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         fileInfoCell item;
         item.initWithPath(inbox + '/' + entry);
-        item.copyTo(item.getFilename(documents + '/' + entry));
+        // A file whose copy failed stays in the Inbox, the only place it still is, for the next
+        // activation to try again.
+        if (!item.copyTo(item.getFilename(documents + '/' + entry))) {
+            systemLog(kInboxKept.arg(entry));
+            continue;
+        }
+        item.deleteThis();
     }
-    QDir(inbox).removeRecursively();
+    QDir().rmdir(inbox); // only when nothing was kept
 }
 
 void LanternAppDelegate::countRun()

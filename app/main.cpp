@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,7 @@ constexpr char kHeadlessOption[] = "--headless";
 constexpr char kGalleryOption[] = "--gallery";
 constexpr char kSettingsFile[] = "config.dat";
 constexpr char kApplicationName[] = "Marlow";
+constexpr char kNotTakenIn[] = "marlow: %s could not be taken in\n";
 
 bool hasOption(int argc, char **argv, const char *option)
 {
@@ -97,10 +99,12 @@ int main(int argc, char **argv)
     delegate.settingsPath = QFile::decodeName(settingsPath);
     delegate.applicationDidFinishLaunching(!headless);
     // Handed over as the application comes to the front, after the one-time migration.
-    HandOver::copyIntoInbox(handedOver);
+    // The one who typed `marlow FILE` is at the terminal: a file that could not be taken is said there.
+    for (const QString &file : HandOver::copyIntoInbox(handedOver))
+        std::fprintf(stderr, kNotTakenIn, QFile::encodeName(file).constData());
     delegate.applicationDidBecomeActive();
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, [&delegate](const QStringList &files) {
-        HandOver::copyIntoInbox(files);
+        (void)HandOver::copyIntoInbox(files); // a failure is in the log; the others still come in
         delegate.filesHandedOver();
     });
 

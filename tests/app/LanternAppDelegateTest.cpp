@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -147,6 +148,18 @@ TEST_F(LanternAppDelegateTest, InboxFileWithATakenNameGetsAFreeName)
     EXPECT_EQ(read(home.documents() + "/a 1.txt"), QByteArray("handed over"));
     EXPECT_EQ(read(home.documents() + "/b.txt"), QByteArray("another"));
     EXPECT_FALSE(exists(home.documents() + "/Inbox"));
+}
+
+TEST_F(LanternAppDelegateTest, AnInboxEntryThatCannotBeTakenInStaysInTheInbox)
+{
+    ScopedSetting version("MARLOW_SYSTEM_VERSION", "4.3");
+    home.writeFile("Documents/Inbox/a.txt", "handed over");
+    // A pipe cannot be copied: what is in the Inbox is the only copy there is of what was handed over.
+    ASSERT_EQ(mkfifo(QFile::encodeName(home.documents() + "/Inbox/lost.pipe").constData(), 0600), 0);
+    auto delegate = launch();
+    EXPECT_EQ(read(home.documents() + "/a.txt"), QByteArray("handed over"));
+    EXPECT_TRUE(exists(home.documents() + "/Inbox/lost.pipe"));
+    EXPECT_FALSE(exists(home.documents() + "/Inbox/a.txt")) << "what was taken in leaves the Inbox";
 }
 
 TEST_F(LanternAppDelegateTest, RunCountIsCountedAndStopsAt20000)

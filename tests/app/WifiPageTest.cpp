@@ -439,7 +439,7 @@ TEST_F(WifiPageTest, FilesHandedOverWhileRunningShowInAnOpenListOfTheirFolder)
     };
     EXPECT_FALSE(listed("handed.txt"));
     const QString source = home.writeFile("elsewhere/handed.txt", "from another program");
-    HandOver::copyIntoInbox({source});
+    ASSERT_TRUE(HandOver::copyIntoInbox({source}).isEmpty());
     delegate->filesHandedOver();
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed("handed.txt") && !files->list_t; }, kWaitMs));
     EXPECT_TRUE(QFileInfo::exists(home.documents() + "/handed.txt"));
