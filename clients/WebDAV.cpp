@@ -118,12 +118,19 @@ public:
         m_error = m_file.errorString();
         return false;
     }
-    qint64 write(const QByteArray &bytes) { return m_file.write(bytes); }
+    // The socket hands on a few KiB at a time; one write(2) per block instead of per piece.
+    qint64 write(const QByteArray &bytes)
+    {
+        m_pending += bytes;
+        if (m_pending.size() >= kBlock && !writePending())
+            return -1;
+        return bytes.size();
+    }
     QString fileName() const { return m_target; }
     QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
     bool commit()
     {
-        if (!m_file.flush()) {
+        if (!writePending() || !m_file.flush()) {
             m_error = m_file.errorString();
             cancelWriting();
             return false;
@@ -149,8 +156,20 @@ public:
     }
 
 private:
+    static constexpr qsizetype kBlock = 1 << 20;
+
+    bool writePending()
+    {
+        if (m_pending.isEmpty())
+            return true;
+        const bool written = m_file.write(m_pending) == m_pending.size();
+        m_pending.clear();
+        return written;
+    }
+
     QString m_target;
     QTemporaryFile m_file;
+    QByteArray m_pending;
     QString m_error;
     bool m_done = false;
 };

@@ -1,11 +1,13 @@
-// WebDAV transfers the way the window makes them: a server file pasted into a local folder
-// runs through the local list's queue, which asks the account's browser to download it, and a
+// WebDAV transfers the way the window makes them: a server file pasted into a folder of My
+// Files runs through My Files' queue, which asks the account's browser to download it, and a
 // local file pasted into the browser runs through the browser's queue. Against Apache mod_dav
 // on loopback, 1 GiB each way beside curl's GET and PUT in the same run (goal: at most 1.2),
-// and the peak memory meanwhile (goal: under 150 MiB). Ratios are medians over rounds
-// (MARLOW_BENCH_ROUNDS, 3 by default); MARLOW_BENCH_MIB makes the file smaller for a look.
+// and the peak memory meanwhile (goal: under 150 MiB). Each round times both twice, in the
+// order Marlow, curl, curl, Marlow or the reverse, so that neither always meets the disk
+// first; a round's ratio is its sums', and the figure is the median over rounds
+// (MARLOW_BENCH_ROUNDS, 3 by default). MARLOW_BENCH_MIB makes the file smaller for a look.
 #include "BenchMeasures.h"
-#include "browser/StorageList.h"
+#include "browser/FileManager.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "clients/fileServerwebdav.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <sys/resource.h>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +38,11 @@ const qint64 kBigFile = bench::bigFileBytes();
 const int kRounds = bench::rounds();
 const QString kName = QStringLiteral("big.bin");
 
+bool idle(const fileListBase &list)
+{
+    return list.execute_t == 0 && list.list_t == 0 && list.list_t1 == 0;
+}
+
 // Runs the application's event loop until the list is idle again (its run ended and the
 // listing after it came back), as a user would wait for it.
 double runQueue(fileListBase &list)
@@ -43,25 +51,19 @@ double runQueue(fileListBase &list)
     clock.start();
     QEventLoop loop;
     QObject::connect(&list, &fileListBase::listFinished, &loop, [&] {
-        if (list.execute_t == 0 && list.list_t == 0)
+        if (idle(list))
             loop.quit();
     });
     list.executeStart();
-    if (list.execute_t != 0 || list.list_t != 0)
+    if (!idle(list))
         loop.exec();
     return clock.nsecsElapsed() / 1e9;
 }
 
 void waitIdle(fileListBase &list)
 {
-    if (list.execute_t == 0 && list.list_t == 0)
-        return;
-    QEventLoop loop;
-    QObject::connect(&list, &fileListBase::listFinished, &loop, [&] {
-        if (list.execute_t == 0 && list.list_t == 0)
-            loop.quit();
-    });
-    loop.exec();
+    while (!idle(list))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 fileListBase::Item listed(fileListBase &list, const QString &name)
@@ -103,11 +105,17 @@ int main(int argc, char **argv)
             file.write(chunk);
     }
 
+    const QString downFolder = home.documents() + QStringLiteral("/down");
+    QDir().mkpath(downFolder);
     auto window = std::make_unique<platform::Window>();
-    auto *stack = new platform::NavigationController(nullptr, window.get());
+    // My Files on the folder the download lands in, with the account's browser opened above it
+    // as a tap on its row opens it: it lists the root.
+    auto *files = new FileManager(window.get());
+    files->setStartPath(downFolder);
+    auto *stack = new platform::NavigationController(files, window.get());
     window->setRootViewController(stack);
     window->makeKeyAndVisible();
-    // The account's browser, opened as a tap on its row opens it: it lists the root.
+    waitIdle(*files);
     auto *browser = new fileServerwebdav(window.get());
     browser->setUsername(kUser, kPassword);
     browser->setServerUrl(dav.urlTemplate());
@@ -120,12 +128,6 @@ int main(int argc, char **argv)
         std::printf("the browser did not list %s\n", qPrintable(kName));
         return 1;
     }
-    const QString downFolder = home.documents() + QStringLiteral("/down");
-    QDir().mkpath(downFolder);
-    auto *local = new StorageList(downFolder, window.get());
-    local->relistAtViewWillAppear = 0;
-    local->listStart();
-    waitIdle(*local);
     const double baseline = peakMiB();
 
     const QString upFile = home.documents() + QStringLiteral("/up.bin");
@@ -133,44 +135,53 @@ int main(int argc, char **argv)
     auto upItem = std::make_shared<fileInfoCell>();
     upItem->initWithPath(upFile);
 
-    std::vector<double> down, up;
+    const QString downTarget = downFolder + QLatin1Char('/') + kName;
+    const QString upTarget = dav.userFolder() + QStringLiteral("/up.bin");
     bool intact = true;
+    auto downloadMarlow = [&] {
+        files->queueEntry(browser, fileListBase::kActDownload, remote, downFolder);
+        const double seconds = runQueue(*files);
+        intact = intact && QFileInfo(downTarget).size() == kBigFile && files->errorFiles.isEmpty();
+        return seconds;
+    };
+    auto downloadCurl = [&] {
+        return shell(QStringLiteral("curl -sf -u %1 -o '%2' '%3/%4'").arg(auth, downTarget, base, kName));
+    };
+    auto uploadMarlow = [&] {
+        browser->queueEntry(files, fileListBase::kActUpload, upItem, QStringLiteral("/"));
+        const double seconds = runQueue(*browser);
+        intact = intact && QFileInfo(upTarget).size() == kBigFile && browser->errorFiles.isEmpty();
+        return seconds;
+    };
+    auto uploadCurl = [&] {
+        return shell(QStringLiteral("curl -sf -u %1 -T '%2' '%3/up.bin'").arg(auth, upFile, base));
+    };
+    // Times Marlow's and the peer's transfer twice each in mirrored order, each into a place
+    // freed and flushed before it starts; the sums in seconds.
+    auto pair = [&](const std::function<double()> &marlow, const std::function<double()> &peer,
+                    const QString &target, bool marlowFirst, double &marlowSum, double &peerSum) {
+        marlowSum = peerSum = 0;
+        for (int turn = 0; turn < 4; ++turn) {
+            QFile::remove(target);
+            flushDisk();
+            const bool marlowTurn = (turn == 0 || turn == 3) == marlowFirst;
+            (marlowTurn ? marlowSum : peerSum) += (marlowTurn ? marlow : peer)();
+        }
+        QFile::remove(target);
+    };
+
+    std::vector<double> down, up;
     for (int round = 0; round < kRounds; ++round) {
         const bool marlowFirst = round % 2 == 0;
         double downMarlow = 0, downCurl = 0, upMarlow = 0, upCurl = 0;
         const double cpuSelf = cpuSeconds(RUSAGE_SELF), cpuChildren = cpuSeconds(RUSAGE_CHILDREN);
-        for (int turn = 0; turn < 2; ++turn) {
-            QFile::remove(downFolder + QLatin1Char('/') + kName);
-            flushDisk();
-            if ((turn == 0) == marlowFirst) {
-                local->queueEntry(browser, fileListBase::kActDownload, remote, downFolder);
-                downMarlow = runQueue(*local);
-                intact = intact && QFileInfo(downFolder + QLatin1Char('/') + kName).size() == kBigFile &&
-                         local->errorFiles.isEmpty();
-            } else {
-                downCurl = shell(QStringLiteral("curl -sf -u %1 -o '%2/curl.bin' '%3/%4'").arg(auth, downFolder, base, kName));
-                QFile::remove(downFolder + QStringLiteral("/curl.bin"));
-            }
-        }
-        QFile::remove(downFolder + QLatin1Char('/') + kName);
-        for (int turn = 0; turn < 2; ++turn) {
-            QFile::remove(dav.userFolder() + QStringLiteral("/up.bin"));
-            QFile::remove(dav.userFolder() + QStringLiteral("/curl-up.bin"));
-            flushDisk();
-            if ((turn == 0) == marlowFirst) {
-                browser->queueEntry(local, fileListBase::kActUpload, upItem, QStringLiteral("/"));
-                upMarlow = runQueue(*browser);
-                intact = intact && QFileInfo(dav.userFolder() + QStringLiteral("/up.bin")).size() == kBigFile &&
-                         browser->errorFiles.isEmpty();
-            } else {
-                upCurl = shell(QStringLiteral("curl -sf -u %1 -T '%2' '%3/curl-up.bin'").arg(auth, upFile, base));
-            }
-        }
+        pair(downloadMarlow, downloadCurl, downTarget, marlowFirst, downMarlow, downCurl);
+        pair(uploadMarlow, uploadCurl, upTarget, marlowFirst, upMarlow, upCurl);
         std::printf("  round %d: processor time Marlow %.2f s, curl %.2f s\n", round + 1,
                     cpuSeconds(RUSAGE_SELF) - cpuSelf, cpuSeconds(RUSAGE_CHILDREN) - cpuChildren);
         down.push_back(downMarlow / downCurl);
         up.push_back(upMarlow / upCurl);
-        std::printf("  round %d: download Marlow %.2f s, curl GET %.2f s; upload Marlow %.2f s, curl PUT %.2f s\n",
+        std::printf("  round %d (twice each): download Marlow %.2f s, curl GET %.2f s; upload Marlow %.2f s, curl PUT %.2f s\n",
                     round + 1, downMarlow, downCurl, upMarlow, upCurl);
     }
     const double peak = peakMiB();
