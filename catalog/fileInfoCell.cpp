@@ -1,8 +1,6 @@
 #include "catalog/fileInfoCell.h"
 
-#include "platform/EntryName.h"
-#include "platform/PathBelow.h"
-
+#include "catalog/FileTypes.h"
 #include "catalog/fileInfo.h"
 #include "catalog/textFileToUTF8.h"
 #include "platform/EntryName.h"
@@ -45,7 +43,6 @@ const QString kParentEntry = QStringLiteral("..");
 constexpr int kMaxCandidateBytes = 999;
 constexpr int kLastNumberedName = 999;
 const QString kNumberedTail = QStringLiteral(" %1%2"); // number, extension with its dot
-const char kMimeDefault[] = "application/octet-stream";
 
 // --- pictures ---
 constexpr int kThumbnailSide = 76;
@@ -76,63 +73,6 @@ const char kLogSourceStays[] = "moveTo: %s stays after its copy: %s";
 
 // A moved or copied tree is built under this hidden name beside its target, then renamed.
 const QString kPartialPattern = QStringLiteral(".%1.part-%2");
-
-struct KindRow {
-    const char *kind;
-    std::initializer_list<const char *> extensions;
-};
-
-const QHash<QString, QString> &kindByExtension()
-{
-    static const QHash<QString, QString> table = [] {
-        const KindRow rows[] = {
-            {"image", {"jpg", "jpeg", "gif", "bmp", "png", "ico"}},
-            {"text", {"doc", "xls", "ppt", "docx", "xlsx", "pptx", "pdf", "txt", "h", "c", "cpp",
-                      "m", "ini", "inf", "htm", "html", "xml", "csv", "chm", "rtf", "bat", "log"}},
-            {"audio", {"mp3", "wav", "m4a", "aac", "caf", "mid"}},
-            {"video", {"mp4", "avi", "rm", "rmvb", "wmv", "mpv", "m4v", "3gp", "mov", "asf", "mkv",
-                       "flv", "mpg", "mpeg", "swf"}},
-        };
-        QHash<QString, QString> t;
-        for (const KindRow &row : rows) {
-            for (const char *ext : row.extensions)
-                t.insert(QString::fromLatin1(ext), QString::fromLatin1(row.kind));
-        }
-        return t;
-    }();
-    return table;
-}
-
-struct MimeRow {
-    const char *extension;
-    const char *mime;
-};
-
-// Tested in this order.
-const MimeRow kMimeTable[] = {
-    {"csv", "text/csv"},
-    {"doc", "application/msword"},
-    {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-    {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
-    {"odt", "application/vnd.oasis.opendocument.text"},
-    {"pps", "application/vnd.ms-powerpoint"},
-    {"ppt", "application/vnd.ms-powerpoint"},
-    {"rtf", "application/rtf"},
-    {"sxw", "application/vnd.sun.xml.writer"},
-    {"txt", "text/plain"},
-    {"xls", "application/vnd.ms-excel"},
-    {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-    {"jpg", "image/jpeg"},
-    {"jpeg", "image/jpeg"},
-    {"png", "image/png"},
-    {"bmp", "image/bmp"},
-    {"gif", "image/gif"},
-    {"html", "text/html"},
-    {"htm", "text/html"},
-    {"tsv", "text/tab-separated-values"},
-    {"tab", "text/tab-separated-values"},
-    {"pdf", "application/pdf"},
-};
 
 constexpr QLatin1String kMimeKinds[] = {fileInfoCell::kTypeImage, fileInfoCell::kTypeText,
                                         fileInfoCell::kTypeAudio, fileInfoCell::kTypeVideo};
@@ -646,19 +586,13 @@ QString fileInfoCell::typeFromName(const QString &name)
         return kTypeOther;
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString key = dot < 0 ? name : name.mid(dot + 1).toLower();
-    return kindByExtension().value(key, QString(kTypeOther));
+    const char *kind = FileTypes::kindOf(key.toStdString(), FileTypes::Reader::List);
+    return kind ? QString::fromLatin1(kind) : QString(kTypeOther);
 }
 
 QString fileInfoCell::miniTypeFromExternsion(const QString &extension)
 {
-    const QString key = extension.toLower();
-    if (!key.isEmpty()) {
-        for (const MimeRow &row : kMimeTable) {
-            if (key == QLatin1String(row.extension))
-                return QString::fromLatin1(row.mime);
-        }
-    }
-    return QString::fromLatin1(kMimeDefault);
+    return QString::fromLatin1(FileTypes::mimeOf(extension.toLower().toStdString()));
 }
 
 void fileInfoCell::typeFromMiniType(const QString &mimeType)

@@ -1,5 +1,6 @@
 #include "webserver/HttpServer.h"
 
+#include "catalog/FileTypes.h"
 #include "platform/EntryName.h"
 #include "platform/Utf8.h"
 #include "webserver/CHelpers.h"
@@ -104,19 +105,6 @@ constexpr char kRedirectHead[] =
     "%s"
     "Content-Length:%ld\r\n\r\n";
 
-struct TypeEntry
-{
-    const char *extension;
-    const char *type;
-};
-
-const TypeEntry kContentTypes[] = {
-    {".htm", "text/html"}, {".html", "text/html"}, {".xml", "text/xml"}, {".xsl", "text/html"},
-    {".txt", "text/plain"}, {".c", "text/plain"}, {".cpp", "text/plain"}, {".h", "text/plain"},
-    {".m", "text/plain"}, {".ini", "text/plain"}, {".inf", "text/plain"}, {".log", "text/plain"},
-    {".bat", "text/plain"}, {".jpg", "image/jpeg"}, {".png", "image/png"}, {".gif", "image/gif"},
-};
-constexpr char kDefaultType[] = "application/octet-stream";
 
 int hexValue(char c)
 {
@@ -1195,11 +1183,7 @@ const char *HttpServer::contentType(const char *path)
     char ext[kTextSize];
     splitPath(path, folder, name, ext);
     toLower(ext);
-    for (const TypeEntry &entry : kContentTypes) {
-        if (strcmp(ext, entry.extension) == 0)
-            return entry.type;
-    }
-    return kDefaultType;
+    return FileTypes::mimeOf(ext[0] ? ext + 1 : ext);
 }
 
 int HttpServer::resolvePath(const char *relative, char *out)

@@ -1,5 +1,6 @@
 #include "webserver/WebPaths.h"
 
+#include "catalog/FileTypes.h"
 #include "platform/EntryName.h"
 #include "platform/Paths.h"
 #include "webserver/HttpFileServer.h"
@@ -22,22 +23,6 @@ constexpr char kNumberedCandidate[] = "%s%s %d%s";
 constexpr char kEllipsis[] = "...";
 constexpr int kEllipsisChars = 3;
 constexpr int kKindSize = 16;
-
-struct KindTable
-{
-    const char *kind;
-    const char *const *extensions;
-};
-
-const char *const kImageExt[] = {"jpg", "jpeg", "gif", "bmp", "png", "ico", nullptr};
-const char *const kTextExt[] = {"doc", "xls", "ppt", "docx", "xlsx", "pptx", "pdf", "txt", "h",
-                                "c", "cpp", "m", "ini", "inf", "htm", "html", "xml", "csv",
-                                "chm", "rtf", "numbers", "pages", "key", "bat", nullptr};
-const char *const kAudioExt[] = {"mp3", "wav", "m4a", "aac", "caf", "mid", nullptr};
-const char *const kVideoExt[] = {"mp4", "avi", "rm", "rmvb", "wmv", "mpv", "m4v", "3gp", "mov",
-                                 "asf", "mkv", "flv", "mpg", "mpeg", "swf", nullptr};
-const KindTable kKinds[] = {
-    {"image", kImageExt}, {"text", kTextExt}, {"audio", kAudioExt}, {"video", kVideoExt}};
 
 void copyCut(char *out, const char *from, size_t length)
 {
@@ -163,14 +148,8 @@ void fileKind(const char *name, char *out)
         snprintf(out, kKindSize, "%s", folder[0] ? "folder" : "other");
         return;
     }
-    for (const KindTable &table : kKinds) {
-        for (const char *const *e = table.extensions; *e; ++e) {
-            if (strcmp(key, *e) == 0) {
-                snprintf(out, kKindSize, "%s", table.kind);
-                return;
-            }
-        }
-    }
+    if (const char *kind = FileTypes::kindOf(key, FileTypes::Reader::Page))
+        snprintf(out, kKindSize, "%s", kind);
 }
 
 int bundlePath(const char *name, char *out)

@@ -74,6 +74,8 @@ TEST(WebPaths, FileKindTable)
         {"report.PDF", "text"}, {"song.mp3", "audio"}, {"clip.mkv", "video"},
         {"x.tar.gz", "other"}, {"", "other"}, {"docs/", "folder"}, {"noext", "other"},
         {"numbers.numbers", "text"}, {"file.", "other"},
+        // The page knows these, the lists do not (and the other way round for .log).
+        {"talk.key", "text"}, {"app.log", "other"},
     };
     for (const Case &c : cases) {
         char kind[16];
@@ -146,7 +148,10 @@ TEST(HttpServerHelpers, ContentTypeTable)
     const Case cases[] = {
         {"a.HTML", "text/html"}, {"a.htm", "text/html"}, {"x/y.xml", "text/xml"}, {"s.xsl", "text/html"},
         {"a.cpp", "text/plain"}, {"a.bat", "text/plain"}, {"p.JPG", "image/jpeg"}, {"p.png", "image/png"},
-        {"p.gif", "image/gif"}, {"p.jpeg", "application/octet-stream"}, {"noext", "application/octet-stream"},
+        {"p.gif", "image/gif"}, {"noext", "application/octet-stream"}, {"song.mp3", "application/octet-stream"},
+        // The lists' and the page's types are one table: these went out as octet-stream once.
+        {"p.jpeg", "image/jpeg"}, {"r.PDF", "application/pdf"}, {"w.docx",
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}, {"a.log", "text/plain"},
     };
     for (const Case &c : cases)
         EXPECT_STREQ(HttpServer::contentType(c.path), c.type) << c.path;
