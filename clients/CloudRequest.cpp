@@ -16,17 +16,21 @@ namespace {
 const QString kHttps = QStringLiteral("https://");
 const QString kScheme = QStringLiteral("://");
 const QString kTrustedCertificates = QStringLiteral("trustedCertificates");
+} // namespace
 
-QSslConfiguration sslConfiguration()
+QSslConfiguration tlsConfiguration()
 {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     const QString pem = Settings::value(kTrustedCertificates);
-    if (!pem.isEmpty())
-        config.addCaCertificates(QSslCertificate::fromPath(pem, QSsl::Pem));
+    if (!pem.isEmpty()) {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(pem, QSsl::Pem);
+        if (extra.isEmpty())
+            systemLogf("TLS: no certificate in %s", qPrintable(pem));
+        config.addCaCertificates(extra);
+    }
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return config;
 }
-} // namespace
 
 QString hostUrl(const QString &settingKey, const QString &defaultHost)
 {
@@ -39,7 +43,7 @@ QString hostUrl(const QString &settingKey, const QString &defaultHost)
 QNetworkRequest makeRequest(const QUrl &url, int timeoutSeconds)
 {
     QNetworkRequest request(url);
-    request.setSslConfiguration(sslConfiguration());
+    request.setSslConfiguration(tlsConfiguration());
     if (timeoutSeconds > 0)
         request.setTransferTimeout(timeoutSeconds * 1000);
     // Every request carries a token; it is never sent on to another host.

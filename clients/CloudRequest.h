@@ -7,6 +7,7 @@
 #include <QUrl>
 
 class QNetworkRequest;
+class QSslConfiguration;
 
 // What the cloud clients share: their hosts (settings, never compiled in), the TLS rules of
 // every client (the system's authorities plus the setting "trustedCertificates"), and one
@@ -16,6 +17,9 @@ namespace CloudRequest {
 // The base of a service's URLs: "https://" + the host that the setting names (default given).
 // A setting that carries its own scheme ("http://127.0.0.1:8080") is used as it is.
 QString hostUrl(const QString &settingKey, const QString &defaultHost);
+
+// The system's authorities plus those of the setting "trustedCertificates", peers verified.
+QSslConfiguration tlsConfiguration();
 
 // A request with the clients' TLS configuration and transfer timeout (0: none).
 QNetworkRequest makeRequest(const QUrl &url, int timeoutSeconds);

@@ -1,11 +1,11 @@
 #include "clients/WebDAV.h"
 
 #include "catalog/fileInfoCell.h"
+#include "clients/CloudRequest.h"
 #include "clients/WebDavStreamReply.h"
 #include "clients/XmlCursor.h"
 #include "platform/EntryName.h"
 #include "platform/Localizer.h"
-#include "platform/Settings.h"
 #include "platform/SystemLog.h"
 
 #include <QAuthenticator>
@@ -18,7 +18,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryFile>
-#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -47,7 +46,6 @@ const QString WebDAV::kTimedOut = QStringLiteral("The server did not answer with
 const QString WebDAV::kNoConnection = QStringLiteral("Unable to connect to the server: %1");
 const QString WebDAV::kCertificateRefused = QStringLiteral("The server's certificate could not be verified: %1");
 const QString WebDAV::kAuthenticationFailed = QStringLiteral("The server refused the user name or password: %1");
-const QString WebDAV::kTrustedCertificates = QStringLiteral("trustedCertificates");
 const QByteArray WebDAV::kPropfindBody = QByteArrayLiteral(
     "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<D:propfind xmlns:D=\"DAV:\"><D:allprop/></D:propfind>");
 
@@ -82,20 +80,6 @@ bool isSuccess(int status)
     return status >= 200 && status < 300;
 }
 
-// Extra authorities from the setting, on top of the system's.
-QSslConfiguration makeSslConfiguration()
-{
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    const QString pem = Settings::value(WebDAV::kTrustedCertificates);
-    if (!pem.isEmpty()) {
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(pem, QSsl::Pem);
-        if (extra.isEmpty())
-            systemLogf("WebDAV: no certificate in %s", qPrintable(pem));
-        config.addCaCertificates(extra);
-    }
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    return config;
-}
 } // namespace
 
 // A download's body goes to a temporary file beside the target that takes the target's name
@@ -179,7 +163,7 @@ WebDAV::WebDAV(const QString &user, const QString &pass, QObject *parent)
       username(user),
       password(pass),
       m_manager(new QNetworkAccessManager(this)),
-      m_ssl(new QSslConfiguration(makeSslConfiguration()))
+      m_ssl(new QSslConfiguration(CloudRequest::tlsConfiguration()))
 {
     connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &WebDAV::onAuthentication);
 }

@@ -53,8 +53,6 @@ public:
     static const QString kNoConnection;
     static const QString kCertificateRefused;
     static const QString kAuthenticationFailed;
-    // The setting naming a PEM file of extra certificate authorities.
-    static const QString kTrustedCertificates;
     static const QByteArray kPropfindBody;
     static constexpr int kDefaultTimeout = 15;
     // Files from this size up go over a connection of their own (WebDavStreamReply) with Basic
