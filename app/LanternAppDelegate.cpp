@@ -2,7 +2,7 @@
 
 #include "app/HandOver.h"
 
-#include "clients/RegisterClients.h"
+#include "remote/RegisterClients.h"
 #include "remote/fileServerSelect.h"
 #include "app/StartController.h"
 #include "app/softShowControllerEx.h"

@@ -3,7 +3,6 @@
 #include "catalog/fileInfoCell.h"
 #include "clients/CloudRequest.h"
 #include "clients/XmlCursor.h"
-#include "clients/fileServerCloud.h"
 #include "platform/EntryName.h"
 #include "platform/Localizer.h"
 #include "platform/SystemLog.h"

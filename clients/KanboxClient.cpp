@@ -3,7 +3,6 @@
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "clients/CloudRequest.h"
-#include "clients/fileServerCloud.h"
 #include "platform/EntryName.h"
 #include "platform/Settings.h"
 

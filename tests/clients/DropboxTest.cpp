@@ -3,7 +3,7 @@
 #include "catalog/fileInfoCell.h"
 #include "clients/DropboxClient.h"
 #include "clients/FakeService.h"
-#include "clients/fileServerdropbox.h"
+#include "remote/fileServerdropbox.h"
 #include "remote/fileServerBaseDelegate.h"
 #include "support/TempHome.h"
 

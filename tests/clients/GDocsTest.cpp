@@ -3,7 +3,7 @@
 #include "catalog/fileInfoCell.h"
 #include "clients/FakeService.h"
 #include "clients/GDocumentsService.h"
-#include "clients/fileServergdoc.h"
+#include "remote/fileServergdoc.h"
 #include "support/TempHome.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "catalog/serverInfoCell.h"
 #include "clients/KanboxClient.h"
 #include "browser/StorageList.h"
-#include "clients/OAuthWebController.h"
-#include "clients/fileServerdropbox.h"
-#include "clients/fileServerkanbox.h"
+#include "remote/OAuthWebController.h"
+#include "remote/fileServerdropbox.h"
+#include "remote/fileServerkanbox.h"
 #include "clients/FakeService.h"
 #include "support/TempHome.h"
 

@@ -5,7 +5,7 @@
 #include "browser/fileListBaseDelegate.h"
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
-#include "clients/fileServerwebdav.h"
+#include "remote/fileServerwebdav.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/DavServer.h"

@@ -5,7 +5,7 @@
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
 #include "clients/WebDAV.h"
-#include "clients/fileServerwebdav.h"
+#include "remote/fileServerwebdav.h"
 #include "platform/ui/ActionMenu.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"

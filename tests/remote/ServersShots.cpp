@@ -3,8 +3,8 @@
 // written to the folder given. Run under Xvfb by tools/screenshots-servers.sh.
 #include "catalog/fileInfo.h"
 #include "catalog/fileInfoCell.h"
-#include "clients/RegisterClients.h"
-#include "clients/fileServerwebdav.h"
+#include "remote/RegisterClients.h"
+#include "remote/fileServerwebdav.h"
 #include "platform/Paths.h"
 #include "platform/ui/ActionMenu.h"
 #include "platform/ui/Button.h"

@@ -2,7 +2,7 @@
 
 #include "clients/GDocumentsService.h"
 #include "clients/WebDAVDelegate.h"
-#include "clients/fileServerCloud.h"
+#include "remote/fileServerCloud.h"
 
 #include <mutex>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "clients/fileServerCloud.h"
+#include "remote/fileServerCloud.h"
 
 #include "catalog/fileInfoCell.h"
 #include "platform/MainThread.h"

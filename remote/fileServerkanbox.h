@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clients/fileServerCloud.h"
+#include "remote/fileServerCloud.h"
 
 #include <QHash>
 #include <QObject>

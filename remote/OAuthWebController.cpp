@@ -1,8 +1,8 @@
-#include "clients/OAuthWebController.h"
+#include "remote/OAuthWebController.h"
 
 #include "catalog/serverInfoCell.h"
 #include "clients/KanboxClient.h"
-#include "clients/fileServerkanbox.h"
+#include "remote/fileServerkanbox.h"
 #include "platform/Localizer.h"
 #include "platform/NetworkActivity.h"
 #include "platform/SystemLog.h"

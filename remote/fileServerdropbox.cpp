@@ -1,4 +1,4 @@
-#include "clients/fileServerdropbox.h"
+#include "remote/fileServerdropbox.h"
 
 #include "catalog/fileInfoCell.h"
 #include "catalog/serverInfoCell.h"

@@ -1,4 +1,4 @@
-#include "clients/fileServergdoc.h"
+#include "remote/fileServergdoc.h"
 
 #include "browser/FileRowCell.h"
 #include "catalog/fileInfoCell.h"

@@ -1,4 +1,4 @@
-#include "clients/fileServerkanbox.h"
+#include "remote/fileServerkanbox.h"
 
 #include "catalog/fileInfoCell.h"
 #include "clients/KanboxClient.h"

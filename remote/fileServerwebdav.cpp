@@ -1,4 +1,4 @@
-#include "clients/fileServerwebdav.h"
+#include "remote/fileServerwebdav.h"
 
 #include "catalog/fileInfoCell.h"
 #include "clients/WebDAV.h"

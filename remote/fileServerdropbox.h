@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clients/DropboxClient.h"
-#include "clients/fileServerCloud.h"
+#include "remote/fileServerCloud.h"
 
 #include <atomic>
 
