@@ -1140,52 +1140,65 @@ long NetClass::fileSize(const char *path)
 
 // --- transfers ---
 
-void NetClass::downloadStart(int socket, long total, const char *name)
+// A transfer's two counters on the record: what it will carry and what it has carried.
+struct NetClass::TransferSide
+{
+    long NetConn::*total;
+    long NetConn::*done;
+    int startMsg;
+    int doneMsg;
+};
+
+const NetClass::TransferSide NetClass::kDownload{&NetConn::sendTotal, &NetConn::sent, kMsgDownloadStart,
+                                                 kMsgDownloadDone};
+const NetClass::TransferSide NetClass::kUpload{&NetConn::recvTotal, &NetConn::received, kMsgUploadStart,
+                                               kMsgUploadDone};
+
+void NetClass::transferStart(int socket, const TransferSide &side, long total, const char *name)
 {
     NetConn *record = findConn(socket);
     if (!record)
         return;
-    record->sendTotal = total;
-    record->sent = 0;
+    record->*side.total = total;
+    record->*side.done = 0;
     record->transfer = ++transferCounter;
     copyText(record->name, kConnNameSize, name);
     if (notify)
-        postServerMsg(kMsgDownloadStart, snapshot(record));
+        postServerMsg(side.startMsg, snapshot(record));
+}
+
+// 1 when the record was there and said so.
+int NetClass::transferDone(int socket, const TransferSide &side)
+{
+    NetConn *record = findConn(socket);
+    if (!record)
+        return 0;
+    record->*side.total = 0;
+    record->*side.done = 0;
+    if (notify)
+        postServerMsg(side.doneMsg, snapshot(record));
+    return 1;
+}
+
+void NetClass::downloadStart(int socket, long total, const char *name)
+{
+    transferStart(socket, kDownload, total, name);
 }
 
 void NetClass::downloadDone(int socket)
 {
-    NetConn *record = findConn(socket);
-    if (record) {
-        record->sendTotal = 0;
-        record->sent = 0;
-        if (notify)
-            postServerMsg(kMsgDownloadDone, snapshot(record));
-    }
+    transferDone(socket, kDownload);
+    // Then always one without a record, as the window expects after every download.
     if (notify)
         postServerMsg(kMsgDownloadDone, nullptr);
 }
 
 void NetClass::uploadStart(int socket, long total, const char *name)
 {
-    NetConn *record = findConn(socket);
-    if (!record)
-        return;
-    record->recvTotal = total;
-    record->received = 0;
-    record->transfer = ++transferCounter;
-    copyText(record->name, kConnNameSize, name);
-    if (notify)
-        postServerMsg(kMsgUploadStart, snapshot(record));
+    transferStart(socket, kUpload, total, name);
 }
 
 void NetClass::uploadDone(int socket)
 {
-    NetConn *record = findConn(socket);
-    if (!record)
-        return;
-    record->recvTotal = 0;
-    record->received = 0;
-    if (notify)
-        postServerMsg(kMsgUploadDone, snapshot(record));
+    transferDone(socket, kUpload);
 }

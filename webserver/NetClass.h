@@ -139,6 +139,11 @@ public:
     std::atomic<int> stopping; // closeAll is ending the workers: every wait gives up
 
 protected:
+    struct TransferSide;
+    static const TransferSide kDownload, kUpload;
+    void transferStart(int socket, const TransferSide &side, long total, const char *name);
+    int transferDone(int socket, const TransferSide &side);
+
     struct Worker
     {
         std::thread thread;
