@@ -14,6 +14,9 @@ class FileRowCell : public platform::TableViewCell
 public:
     static constexpr int kStatusSide = 16;
     static const QString kReuseIdentifier;
+    // The property of a cell's picture naming the path whose thumbnail it waits for: a
+    // thumbnail that arrives for another path (the cell was reused meanwhile) is dropped.
+    static constexpr char kThumbnailFor[] = "thumbnailFor";
 
     explicit FileRowCell(QWidget *parent = nullptr);
 

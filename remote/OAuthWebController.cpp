@@ -17,7 +17,6 @@
 
 const QString OAuthWebController::kCancel = QStringLiteral("cancel");
 const QString OAuthWebController::kRegister = QStringLiteral("register");
-const QString OAuthWebController::kLogined = QStringLiteral("logined");
 const QString OAuthWebController::kWebView = QStringLiteral("oauthWebView");
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/CustomizeViewController.h"
+#include "ui/CustomizeViewControllerDelegate.h"
 
 #include <QUrl>
 
@@ -18,7 +19,7 @@ class OAuthWebController : public CustomizeViewController
 public:
     static const QString kCancel;
     static const QString kRegister;
-    static const QString kLogined;
+    static constexpr ScreenCommand kLogined = ScreenCommand::Logined;
     static const QString kWebView;
 
     explicit OAuthWebController(std::shared_ptr<serverInfoCell> record, QWidget *parent = nullptr);

@@ -200,9 +200,9 @@ int fileServerSelect::onEnterDone(DlgCommonEnter *form)
     return 1;
 }
 
-void fileServerSelect::CustomizeViewControllerOnCommand(CustomizeViewController *controller, const QString &command)
+void fileServerSelect::CustomizeViewControllerOnCommand(CustomizeViewController *controller, ScreenCommand command)
 {
-    if (command != QLatin1String("logined"))
+    if (command != ScreenCommand::Logined)
         return;
     const std::shared_ptr<serverInfoCell> record = m_addPages.value(controller);
     if (!record || testServer(*record))

@@ -60,7 +60,7 @@ public:
     int onEnterCancel(DlgCommonEnter *form) override;
     void CustomizeCellOnButton(CustomizeCell *cell, CustomizeObj *obj) override;
     // An add page's "logined": its record gets a row unless the account is listed.
-    void CustomizeViewControllerOnCommand(CustomizeViewController *controller, const QString &command) override;
+    void CustomizeViewControllerOnCommand(CustomizeViewController *controller, ScreenCommand command) override;
 
     int numberOfSectionsInTableView(platform::TableView *table) override;
     int numberOfRowsInSection(platform::TableView *table, int section) override;

@@ -19,7 +19,7 @@ const QString kTitle = QStringLiteral("Google Docs");
 const QString kNewFolderTitle = QStringLiteral("New Folder");
 const QString kSlash = QStringLiteral("/");
 // The list's own preview of a row waits under this property.
-const char kThumbnailFor[] = "thumbnailFor";
+constexpr const char *kThumbnailFor = FileRowCell::kThumbnailFor;
 } // namespace
 
 fileServergdoc::fileServergdoc(QWidget *parent) : fileServerCloud(parent), m_documents(new GDocumentsService(this))

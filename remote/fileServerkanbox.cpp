@@ -1,5 +1,6 @@
 #include "remote/fileServerkanbox.h"
 
+#include "browser/FileRowCell.h"
 #include "catalog/fileInfoCell.h"
 #include "clients/KanboxClient.h"
 #include "platform/Localizer.h"
@@ -30,7 +31,7 @@ const QString kUploadLastAndDelete = QStringLiteral("uploadLastAndDelete");
 const QString kUploadTemp = QStringLiteral("uploadTemp");
 constexpr int kHttpOk = 200;
 // The list's own preview of a row waits under this property; the service's picture ends the wait.
-const char kThumbnailFor[] = "thumbnailFor";
+constexpr const char *kThumbnailFor = FileRowCell::kThumbnailFor;
 
 int statusOf(QNetworkReply *reply)
 {

@@ -28,7 +28,7 @@ CustomizeViewDelegate *CustomizeView::effectiveDelegate() const
     return nullptr;
 }
 
-void CustomizeView::sendCommand(const QString &command, const QString &obj)
+void CustomizeView::sendCommand(CustomizeCommand command, const QString &obj)
 {
     if (CustomizeViewDelegate *d = effectiveDelegate())
         d->CustomizeViewOnCommand(this, command, obj);

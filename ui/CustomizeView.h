@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class CustomizeViewDelegate;
+enum class CustomizeCommand;
 
 // A toolkit container view. Its layout pass runs whenever its size changes; its items report
 // to the delegate, and a nested container without a delegate of its own reports to the
@@ -25,7 +26,7 @@ public:
     // The delegate that hears this view: its own, else the nearest outer view's.
     CustomizeViewDelegate *effectiveDelegate() const;
     // Tells the delegate a command (for views that report through their container).
-    void sendCommand(const QString &command, const QString &obj);
+    void sendCommand(CustomizeCommand command, const QString &obj);
 
     void notifyButton(CustomizeObj *obj) override;
     void notifyValueChange(CustomizeObj *obj) override;

@@ -6,6 +6,11 @@
 class CustomizeObj;
 class CustomizeView;
 
+// What a view reports through its container besides taps and values.
+enum class CustomizeCommand {
+    UpdateTime, // a player's time, the seconds as text in the command's object
+};
+
 // The user's actions on a CustomizeView's items. Every callback has an empty default.
 class CustomizeViewDelegate
 {
@@ -35,7 +40,7 @@ public:
         return 0;
     }
     // A command from a view that reports through its container (for example a player's time).
-    virtual void CustomizeViewOnCommand(CustomizeView *view, const QString &command, const QString &obj)
+    virtual void CustomizeViewOnCommand(CustomizeView *view, CustomizeCommand command, const QString &obj)
     {
         (void)view; (void)command; (void)obj;
     }

@@ -195,7 +195,7 @@ void MoviePlayerController::showTimes(double t)
     m_controls->setContentByIdentifier(kRightText, kRemainingPrefix + durationText(std::max(0.0, length - t)));
 }
 
-void MoviePlayerController::CustomizeViewOnCommand(CustomizeView *, const QString &command, const QString &obj)
+void MoviePlayerController::CustomizeViewOnCommand(CustomizeView *, CustomizeCommand command, const QString &obj)
 {
     if (command == ProPlayerView::kUpdateTime && !m_transport->hasEnded())
         showTimes(obj.toDouble());

@@ -50,7 +50,7 @@ public:
 
     void CVCuser_onButton(const QString &identifier) override;
     void CustomizeViewOnButton(CustomizeView *view, CustomizeObj *obj) override;
-    void CustomizeViewOnCommand(CustomizeView *view, const QString &command, const QString &obj) override;
+    void CustomizeViewOnCommand(CustomizeView *view, CustomizeCommand command, const QString &obj) override;
     int CustomizeViewOnResize(CustomizeView *view, CustomizeObj *obj, const QRectF &mainRect) override;
 
 signals:

@@ -343,7 +343,7 @@ void ProPlayerController::showTimes(double t)
     }
 }
 
-void ProPlayerController::CustomizeViewOnCommand(CustomizeView *, const QString &command, const QString &obj)
+void ProPlayerController::CustomizeViewOnCommand(CustomizeView *, CustomizeCommand command, const QString &obj)
 {
     if (command == ProPlayerView::kUpdateTime && !m_transport->hasEnded())
         showTimes(obj.toDouble());

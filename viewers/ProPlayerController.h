@@ -76,7 +76,7 @@ public:
 
     void CustomizeViewOnButton(CustomizeView *view, CustomizeObj *obj) override;
     void CVCuser_onButton(const QString &identifier) override;
-    void CustomizeViewOnCommand(CustomizeView *view, const QString &command, const QString &obj) override;
+    void CustomizeViewOnCommand(CustomizeView *view, CustomizeCommand command, const QString &obj) override;
     void CustomizeViewOnTouchesBegan(CustomizeView *view, int group, double x, double y) override;
     int CustomizeViewOnResize(CustomizeView *view, CustomizeObj *obj, const QRectF &mainRect) override;
     bool shouldAutorotateToInterfaceOrientation(int orientation) override;

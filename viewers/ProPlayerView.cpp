@@ -24,7 +24,6 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 
-const QString ProPlayerView::kUpdateTime = QStringLiteral("updateTime");
 
 namespace {
 

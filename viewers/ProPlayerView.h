@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/CustomizeView.h"
+#include "ui/CustomizeViewDelegate.h"
 
 #include <QImage>
 #include <QSize>
@@ -31,7 +32,7 @@ class ProPlayerView : public CustomizeView
 {
     Q_OBJECT
 public:
-    static const QString kUpdateTime; // the time report's command
+    static constexpr CustomizeCommand kUpdateTime = CustomizeCommand::UpdateTime; // the time report
     static constexpr int kTabletWidthCap = 480;
     static constexpr int kPhoneWidthCap = 360;
 

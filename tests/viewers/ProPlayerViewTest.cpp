@@ -20,7 +20,7 @@ constexpr int kWaitMs = 15000;
 class TimeReports : public CustomizeViewDelegate
 {
 public:
-    void CustomizeViewOnCommand(CustomizeView *, const QString &command, const QString &obj) override
+    void CustomizeViewOnCommand(CustomizeView *, CustomizeCommand command, const QString &obj) override
     {
         if (command == ProPlayerView::kUpdateTime)
             times << obj.toDouble();
