@@ -383,9 +383,7 @@ int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name
         return 1;
     }
     uploadState().chunk = ChunkState();
-    const char *act = getQuery(kActKey);
-    if (act && strcmp(act, kActChunk) == 0 && !beginChunk(socket, folder))
-        return 1;
+    uploadState().tree.clear();
     if (wantsRawBody()) {
         // Only the page's script sends one (a page of another site cannot add the header
         // without asking first), and never to the password form's address.
@@ -398,6 +396,12 @@ int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name
             return 1;
         uploadState().rawName = fileName;
     }
+    // A file of a dropped folder goes into its folder of the tree; never the password form.
+    if (strcmp(name, kIndexName) != 0 && !treeFolder(socket, folder, 1, uploadState().tree))
+        return 1;
+    const char *act = getQuery(kActKey);
+    if (act && strcmp(act, kActChunk) == 0 && !beginChunk(socket, folder))
+        return 1;
     return 0;
 }
 
@@ -435,10 +439,11 @@ void HttpFileServer::temporaryUploadPath(const char *folder, char *out)
         out[0] = 0; // no room: the caller's open fails rather than writing under a cut name
 }
 
-void HttpFileServer::onRawBody(int socket, const char *folder, const char *name, const char *ext, long length)
+void HttpFileServer::onRawBody(int socket, const char *addressed, const char *name, const char *ext, long length)
 {
     (void)name;
     (void)ext;
+    const char *folder = uploadFolder(addressed);
     const std::string fileName = std::exchange(uploadState().rawName, std::string());
     char target[kTextSize];
     if (!freeUploadName(folder, fileName.c_str(), target)) {
@@ -502,13 +507,14 @@ int HttpFileServer::freeUploadName(const char *folder, const char *fileName, cha
     }
 }
 
-int HttpFileServer::onPart(int socket, const char *folder, const char *name, const char *ext,
+int HttpFileServer::onPart(int socket, const char *addressed, const char *name, const char *ext,
                            const char *fieldName, const char *fileName, const char *terminator)
 {
     (void)ext;
     (void)fieldName;
     if (strcmp(name, kIndexName) == 0)
         return 0;
+    const char *folder = uploadFolder(addressed);
     if (!fileName[0])
         return readAndDiscard(socket, terminator) ? 1 : -1;
     if (EntryName::isOwnEntry(fileName, true)) {

@@ -38,6 +38,10 @@ constexpr int kPartialsPerAddress = 8;
 constexpr int kPartialsTotal = 32;
 constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
 constexpr int kSearchResultsMax = 500; // entries one search page shows
+// The multiple-file page names with this header the folder below the addressed one that a file
+// (or a new folder) of a dropped or picked folder goes into: its path in the tree, "/" between
+// the parts, percent-encoded UTF-8. A request without it acts in the addressed folder.
+constexpr char kTreeFolderHeader[] = "X-Marlow-Folder";
 
 // Names of the web pages' addresses, shared by the file layer and the application's server.
 constexpr char kResourceFolder[] = "MAINRES/"; // the product's own pictures, scripts and pages
@@ -137,6 +141,14 @@ private:
     void findEntries(const char *canonicalFolder, const char *inResults, const QString &query,
                      std::vector<FoundEntry> &found, int depth);
     int partialPath(const char *folder, const char *token, std::string &out); // 1 / 0
+    // The folder of a dropped tree that kTreeFolderHeader names below the addressed folder,
+    // every part through the one name rule, into out (below the root, ending "/"); its folders
+    // are made when missing if make is 1. out is "" when the request names none. 1; 0 refused
+    // (answered): a path that climbs, reaches Marlow's own entries or a locked folder, or a
+    // part that is a file or a link.
+    int treeFolder(int socket, const char *folder, int make, std::string &out);
+    // Where the upload being received goes: the tree's folder when the request named one.
+    const char *uploadFolder(const char *folder);
     void sendResumeState(int socket, const char *folder); // act=resume: token and offset
     int beginChunk(int socket, const char *folder);       // act=chunk; 0 answered
     int receiveChunk(int socket, const char *fileName, const char *terminator);
@@ -193,6 +205,7 @@ private:
     {
         PendingUpload pending;
         std::string rawName; // the checked name of the raw upload being received
+        std::string tree;    // treeFolder of the POST being received, "" for none
         ChunkState chunk;
         std::string lastStoredName;
         long lastStoredSize = 0;
