@@ -74,7 +74,10 @@ public:
     // 1 when a delete of this path must be refused because a locked folder lies below it.
     virtual int holdsLockedFolder(const char *path);                // 0 here
 
+    // Answers a GET by the first route of getRoutes that takes it; 0 when none does (a file).
     int onGet(int socket, const char *folder, const char *name, const char *ext) override;
+    // 1 for a folder page's address: the folder itself, or its "index" or "recvfile" page.
+    static int isFolderPage(const char *name, const char *ext);
     int onPart(int socket, const char *folder, const char *name, const char *ext,
                const char *fieldName, const char *fileName, const char *terminator) override;
     void onPartEnd(int socket, int complete) override;
@@ -134,6 +137,25 @@ public:
     int thumbHeight;
 
 private:
+    // What a GET asks for: its address split as the hooks get it, and rootPath + all of it.
+    struct GetTarget
+    {
+        const char *folder;
+        const char *name;
+        const char *ext;
+        const char *full;
+    };
+    // One GET route. With an act it answers that act of the query, and refuses (400) an address
+    // it does not take; without one it answers every address it takes. A new route is one line
+    // of getRoutes, in HttpFileServer.cpp.
+    struct GetRoute
+    {
+        const char *act;                        // nullptr: an address, whatever its act
+        int (*takes)(const char *folder, const char *name, const char *ext); // nullptr: every address
+        void (*serve)(HttpFileServer &server, int socket, const GetTarget &target);
+    };
+    static const GetRoute getRoutes[];
+    void sendFolderPage(int socket, const char *folder); // the password page when it is locked
     void newFolderAndRedirect(int socket, const char *folder); // act=mkdir&name=
     void searchBelow(int socket, const char *folder);          // act=search&q=
     // The names in a folder (canonical, below the root) in name order, Marlow's own left out.
