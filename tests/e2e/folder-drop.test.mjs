@@ -5,34 +5,16 @@
 // against `marlow --headless` on loopback.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
-import { chromium } from 'playwright-core';
+import { bytes, dropPaths, launchChromium, startMarlow } from './marlow-session.mjs';
 
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-const ADDRESS_LINE = /^Http:\/\/[0-9.]+(:\d+)?$/;
 const CHUNK = 65536;
 const BATCH = 100; // Chromium hands a folder's entries out in batches of this many
 const MANY = BATCH + 7;
 
-const marlowBin = process.env.MARLOW_BIN;
-let home, root, base, marlow, marlowExit, browser, source;
-
-function bytes(size, seed) {
-  const out = Buffer.alloc(size);
-  let x = seed;
-  for (let i = 0; i < size; i++) {
-    x = (x * 1103515245 + 12345) & 0x7fffffff;
-    out[i] = x >> 16;
-  }
-  return out;
-}
+let home, root, base, marlow, browser, source;
 
 // The folder a person picks or drops: three levels, a file in pieces, a name that is not ASCII,
 // a folder of more entries than one batch, and an empty folder.
@@ -73,23 +55,6 @@ function treeOf(folder) {
   return found;
 }
 
-async function startMarlow() {
-  marlow = spawn(marlowBin, ['--headless'], {
-    env: { ...process.env, MARLOW_HOME: home, MARLOW_WIFI_INTERFACE: 'lo', MARLOW_LANGUAGE: 'en',
-      MARLOW_SYSTEM_VERSION: '6.0', MARLOW_UPLOAD_CHUNK: String(CHUNK) },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  marlowExit = once(marlow, 'exit').then(([code, signal]) => ({ code, signal }));
-  let log = '';
-  marlow.stderr.on('data', (chunk) => { log = (log + chunk).slice(-20000); });
-  const lines = readline.createInterface({ input: marlow.stdout });
-  const address = await new Promise((resolve, reject) => {
-    lines.on('line', (line) => { if (ADDRESS_LINE.test(line)) resolve(line); });
-    marlowExit.then(({ code, signal }) => reject(new Error(`marlow ended (${code ?? signal}):\n${log}`)));
-  });
-  return new URL(address).href;
-}
-
 async function uploadPage(folder) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, locale: 'en-US' });
   const page = await context.newPage();
@@ -126,7 +91,7 @@ function expectedTree(withEmpty) {
 }
 
 before(async () => {
-  assert.ok(marlowBin, 'MARLOW_BIN names the marlow binary');
+  assert.ok(process.env.MARLOW_BIN, 'MARLOW_BIN names the marlow binary');
   home = fs.mkdtempSync(path.join(os.tmpdir(), 'marlow-e2e-drop-'));
   source = path.join(home, 'computer');
   root = path.join(home, 'Library/Caches/MarlowData');
@@ -136,17 +101,16 @@ before(async () => {
   fs.mkdirSync(path.join(root, 'drops/Holiday'), { recursive: true });
   fs.mkdirSync(path.join(root, 'drops/Holiday 1'), { recursive: true });
   makeSource();
-  base = await startMarlow();
-  browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
+  marlow = await startMarlow(home, { MARLOW_UPLOAD_CHUNK: String(CHUNK) });
+  base = marlow.base;
+  browser = await launchChromium();
 });
 
 after(async () => {
   if (browser)
     await browser.close().catch(() => {});
-  if (marlow && marlow.exitCode === null && marlow.signalCode === null) {
-    marlow.kill('SIGKILL');
-    await marlowExit;
-  }
+  if (marlow)
+    await marlow.stop();
   if (home)
     fs.rmSync(home, { recursive: true, force: true });
 });
@@ -170,12 +134,7 @@ describe('whole folders from the multiple-file page', () => {
 
   test('a folder dropped on the page arrives whole, its empty folder too', async () => {
     const page = await uploadPage('drops/');
-    const zone = await page.locator('#drop').boundingBox();
-    const cdp = await page.context().newCDPSession(page);
-    const data = { items: [], files: [path.join(source, 'Holiday')], dragOperationsMask: 1 };
-    const at = { x: zone.x + zone.width / 2, y: zone.y + zone.height / 2 };
-    for (const type of ['dragEnter', 'dragOver', 'drop'])
-      await cdp.send('Input.dispatchDragEvent', { type, ...at, data });
+    await dropPaths(page, '#drop', [path.join(source, 'Holiday')]);
     const files = Object.keys(TREE).length;
     const queue = await settled(page, files + 2); // the top, the files and the empty folder
     assert.deepEqual(queue.failed, []);
@@ -189,12 +148,7 @@ describe('whole folders from the multiple-file page', () => {
 
   test('a file dropped alone still goes into the folder of the page itself', async () => {
     const page = await uploadPage('photos/');
-    const zone = await page.locator('#drop').boundingBox();
-    const cdp = await page.context().newCDPSession(page);
-    const data = { items: [], files: [path.join(source, 'Holiday/top.txt')], dragOperationsMask: 1 };
-    const at = { x: zone.x + zone.width / 2, y: zone.y + zone.height / 2 };
-    for (const type of ['dragEnter', 'dragOver', 'drop'])
-      await cdp.send('Input.dispatchDragEvent', { type, ...at, data });
+    await dropPaths(page, '#drop', [path.join(source, 'Holiday/top.txt')]);
     const queue = await settled(page, 1);
     assert.deepEqual(queue.failed, []);
     assert.equal(fs.readFileSync(path.join(root, 'photos/top.txt'), 'utf8'), 'at the top');
