@@ -120,6 +120,7 @@ TEST_F(UploadTrees, HostileTreePathsAreRefusedOrCleanedAndNothingLandsOutside)
         {"away%2Finner", 409, ""},
         {"file.txt%2Finner", 409, ""}, // a file is in the way
         {"back%5Cslash", 200, "back/slash/"},
+        {"back%5Ccpcache", 200, "back/_cpcache/"}, // an own name behind a backslash: cleaned
         {"line%0Abreak", 200, "line_break/"},
         {".%2Fdot%2F.%2F%2Fparts%2F", 200, "dot/parts/"},
     };
