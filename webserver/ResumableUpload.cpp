@@ -148,8 +148,9 @@ void HttpFileServer::sendResumeState(int socket, const char *folder)
         addResponseHeader(line);
     }
     // The same file chosen again in the same folder gets the same token, whatever the page.
-    const std::string key = std::string(browser) + '\n' + (tree.empty() ? canonical : tree.c_str()) + '\n' + stored + '\n' +
-                            std::to_string(size) + '\n' + std::to_string(mtime);
+    const std::string where = tree.empty() ? canonical : tree;
+    const std::string key = std::string(browser) + '\n' + where + '\n' + stored + '\n' + std::to_string(size) + '\n' +
+                            std::to_string(mtime);
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex();
     const std::string token = digest.left(kUploadTokenHex).toStdString();
@@ -215,7 +216,7 @@ int HttpFileServer::beginChunk(int socket, const char *folder)
     chunk.partial = partial;
     chunk.offset = offset;
     chunk.total = size;
-    chunk.folder = uploadFolder(folder); // where the whole file goes; its bytes wait here
+    chunk.folder = uploadFolder(folder); // where the whole file goes; its bytes wait in `folder`
     return 1;
 }
 
