@@ -58,6 +58,12 @@ void HttpFileServer::newFolderAndRedirect(int socket, const char *folder)
         refuse(socket, 404, "Not_Found");
         return;
     }
+    // A folder of a dropped tree is made inside the tree's folder that the page names.
+    std::string tree;
+    if (!treeFolder(socket, folder, 1, tree))
+        return;
+    if (!tree.empty())
+        copyText(canonical, sizeof canonical, tree.c_str());
     char wanted[kTextSize * 2];
     const int n = snprintf(wanted, sizeof wanted, "%s%s%s", rootPath, canonical, name);
     char made[kTextSize];
@@ -66,6 +72,12 @@ void HttpFileServer::newFolderAndRedirect(int socket, const char *folder)
         return;
     }
     logPair(socket, "new folder", made);
+    if (rq().scriptRequest) {
+        // The page's script carries the name the folder got to the files that go into it.
+        const char *slash = strrchr(made, '/');
+        sendJson(socket, "{\"name\":" + jsonText(slash ? slash + 1 : made) + "}");
+        return;
+    }
     char encodedFolder[kTextSize * 3];
     HtmlPage::escapeUrlPath(encodedFolder, sizeof encodedFolder, folder);
     char location[kTextSize * 4];

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -227,78 +228,124 @@ int HttpFileServer::changesSomething(const char *method)
     return HttpServer::changesSomething(method);
 }
 
+int HttpFileServer::isFolderPage(const char *name, const char *ext)
+{
+    if (!name[0] && !ext[0])
+        return 1;
+    return strcmp(ext, kHtmlExt) == 0 && (strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0);
+}
+
+namespace {
+
+// --- the addresses the GET routes take ---
+
+int inBundleFolder(const char *folder, const char *, const char *)
+{
+    return strcmp(folder, kResourceFolder) == 0;
+}
+
+int storageFolderPage(const char *folder, const char *name, const char *ext)
+{
+    return !inBundleFolder(folder, name, ext) && HttpFileServer::isFolderPage(name, ext);
+}
+
+int storageFolderItself(const char *folder, const char *name, const char *ext)
+{
+    return !inBundleFolder(folder, name, ext) && !name[0] && !ext[0];
+}
+
+int anyFolderPage(const char *, const char *name, const char *ext)
+{
+    return HttpFileServer::isFolderPage(name, ext);
+}
+
+const char *anywhereResource(const char *name, const char *ext)
+{
+    for (const NamedResource &entry : kAnywhereResources) {
+        if (strcmp(name, entry.name) == 0 && strcmp(ext, entry.ext) == 0)
+            return entry.resource;
+    }
+    return nullptr;
+}
+
+int isAnywhereResource(const char *, const char *name, const char *ext)
+{
+    return anywhereResource(name, ext) ? 1 : 0;
+}
+
+int isMulUploadPage(const char *, const char *name, const char *ext)
+{
+    return strcasecmp(name, kMulUploadName) == 0 && strcmp(ext, kHtmlExt) == 0;
+}
+
+} // namespace
+
+// The GET routes in the order they are tried: the query's acts, then the addresses. An address
+// none of them takes is a file of the storage, which HttpServer sends.
+const HttpFileServer::GetRoute HttpFileServer::getRoutes[] = {
+    // A file's picture for its cell.
+    {kActGetIcon, nullptr, [](HttpFileServer &s, int socket, const GetTarget &t) { s.sendIcon(socket, t.full); }},
+    // A cell's delete button; back to the folder after.
+    {kActDelete, nullptr,
+     [](HttpFileServer &s, int socket, const GetTarget &t) { s.deleteAndRedirect(socket, t.folder, t.name, t.ext); }},
+    // A new folder and a name search, asked from a folder's page of that folder.
+    {kActMkdir, storageFolderPage,
+     [](HttpFileServer &s, int socket, const GetTarget &t) { s.newFolderAndRedirect(socket, t.folder); }},
+    {kActSearch, storageFolderPage,
+     [](HttpFileServer &s, int socket, const GetTarget &t) { s.searchBelow(socket, t.folder); }},
+    // Where a chunked upload goes on, and how large its pieces are.
+    {kActResume, nullptr,
+     [](HttpFileServer &s, int socket, const GetTarget &t) { s.sendResumeState(socket, t.folder); }},
+    // A folder as a ZIP: only a folder's own address, a file is downloaded as it is.
+    {kActZip, storageFolderItself,
+     [](HttpFileServer &s, int socket, const GetTarget &t) { s.sendFolderZip(socket, t.folder); }},
+    // The product's own pictures, scripts and pages.
+    {nullptr, inBundleFolder,
+     [](HttpFileServer &s, int socket, const GetTarget &t) {
+         s.sendBundleFile(socket, (std::string(t.name) + t.ext).c_str());
+     }},
+    // A folder's page: its listing, or the password page while it is locked.
+    {nullptr, anyFolderPage,
+     [](HttpFileServer &s, int socket, const GetTarget &t) { s.sendFolderPage(socket, t.folder); }},
+    // The icon and the upload scripts, in whatever folder a page asks for them.
+    {nullptr, isAnywhereResource,
+     [](HttpFileServer &s, int socket, const GetTarget &t) { s.sendBundleFile(socket, anywhereResource(t.name, t.ext)); }},
+    // The multiple-file page of any folder.
+    {nullptr, isMulUploadPage,
+     [](HttpFileServer &s, int socket, const GetTarget &) { s.sendBundleFile(socket, kMulUploadResource); }},
+};
+
 int HttpFileServer::onGet(int socket, const char *folder, const char *name, const char *ext)
 {
     char full[kTextSize * 4];
     snprintf(full, sizeof full, "%s%s%s%s", rootPath, folder, name, ext);
+    const GetTarget target{folder, name, ext, full};
     const char *act = getQuery(kActKey);
-    if (act && strcmp(act, kActGetIcon) == 0) {
-        sendIcon(socket, full);
-        return 1;
-    }
-    if (act && strcmp(act, kActDelete) == 0) {
-        deleteAndRedirect(socket, folder, name, ext);
-        return 1;
-    }
-    if (act && (strcmp(act, kActMkdir) == 0 || strcmp(act, kActSearch) == 0)) {
-        // Asked from a folder's page, of that folder.
-        if (strcmp(folder, kResourceFolder) == 0 ||
-            !((!name[0] && !ext[0]) || ((strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0) &&
-                                        strcmp(ext, kHtmlExt) == 0)))
-            refuse(socket, 400, "Bad_Request");
-        else if (strcmp(act, kActMkdir) == 0)
-            newFolderAndRedirect(socket, folder);
+    for (const GetRoute &route : getRoutes) {
+        const bool takes = !route.takes || route.takes(folder, name, ext);
+        if (route.act ? !act || strcmp(act, route.act) != 0 : !takes)
+            continue;
+        if (takes)
+            route.serve(*this, socket, target);
         else
-            searchBelow(socket, folder);
-        return 1;
-    }
-    if (act && strcmp(act, kActResume) == 0) {
-        sendResumeState(socket, folder);
-        return 1;
-    }
-    if (act && strcmp(act, kActZip) == 0) {
-        // Only a folder's address: a file is downloaded as it is.
-        if (name[0] || ext[0] || strcmp(folder, kResourceFolder) == 0)
-            refuse(socket, 400, "Bad_Request");
-        else
-            sendFolderZip(socket, folder);
-        return 1;
-    }
-    char resource[kTextSize * 2];
-    if (strcmp(folder, kResourceFolder) == 0) {
-        snprintf(resource, sizeof resource, "%s%s", name, ext);
-        sendBundleFile(socket, resource);
-        return 1;
-    }
-    const int pageName = (strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0) &&
-                         strcmp(ext, kHtmlExt) == 0;
-    if ((!name[0] && !ext[0]) || pageName) {
-        char folderPath[kTextSize * 2];
-        snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
-        char password[kTextSize];
-        folderPassword(folder, password);
-        if (password[0])
-            sendPasswordPage(socket, 0);
-        else if (!isDirectory(folderPath))
-            refuse(socket, 404, "Not_Found", kNoFolderMessage);
-        else
-            listFolder(socket, folderPath, kFolderFilter);
-        return 1;
-    }
-    for (const NamedResource &entry : kAnywhereResources) {
-        if (strcmp(name, entry.name) == 0 && strcmp(ext, entry.ext) == 0) {
-            sendBundleFile(socket, entry.resource);
-            return 1;
-        }
-    }
-    char lowered[kTextSize];
-    snprintf(lowered, sizeof lowered, "%s", name);
-    toLower(lowered);
-    if (strcmp(lowered, kMulUploadName) == 0 && strcmp(ext, kHtmlExt) == 0) {
-        sendBundleFile(socket, kMulUploadResource);
+            refuse(socket, 400, "Bad_Request"); // an act asked of an address it is not for
         return 1;
     }
     return 0;
+}
+
+void HttpFileServer::sendFolderPage(int socket, const char *folder)
+{
+    char folderPath[kTextSize * 2];
+    snprintf(folderPath, sizeof folderPath, "%s%s", rootPath, folder);
+    char password[kTextSize];
+    folderPassword(folder, password);
+    if (password[0])
+        sendPasswordPage(socket, 0);
+    else if (!isDirectory(folderPath))
+        refuse(socket, 404, "Not_Found", kNoFolderMessage);
+    else
+        listFolder(socket, folderPath, kFolderFilter);
 }
 
 int HttpFileServer::deleteTarget(const char *folder, const char *name, const char *ext, char *out)
@@ -383,9 +430,7 @@ int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name
         return 1;
     }
     uploadState().chunk = ChunkState();
-    const char *act = getQuery(kActKey);
-    if (act && strcmp(act, kActChunk) == 0 && !beginChunk(socket, folder))
-        return 1;
+    uploadState().tree.clear();
     if (wantsRawBody()) {
         // Only the page's script sends one (a page of another site cannot add the header
         // without asking first), and never to the password form's address.
@@ -398,6 +443,12 @@ int HttpFileServer::onPostBegin(int socket, const char *folder, const char *name
             return 1;
         uploadState().rawName = fileName;
     }
+    // A file of a dropped folder goes into its folder of the tree; never the password form.
+    if (strcmp(name, kIndexName) != 0 && !treeFolder(socket, folder, 1, uploadState().tree))
+        return 1;
+    const char *act = getQuery(kActKey);
+    if (act && strcmp(act, kActChunk) == 0 && !beginChunk(socket, folder))
+        return 1;
     return 0;
 }
 
@@ -435,10 +486,11 @@ void HttpFileServer::temporaryUploadPath(const char *folder, char *out)
         out[0] = 0; // no room: the caller's open fails rather than writing under a cut name
 }
 
-void HttpFileServer::onRawBody(int socket, const char *folder, const char *name, const char *ext, long length)
+void HttpFileServer::onRawBody(int socket, const char *addressed, const char *name, const char *ext, long length)
 {
     (void)name;
     (void)ext;
+    const char *folder = uploadFolder(addressed);
     const std::string fileName = std::exchange(uploadState().rawName, std::string());
     char target[kTextSize];
     if (!freeUploadName(folder, fileName.c_str(), target)) {
@@ -502,13 +554,14 @@ int HttpFileServer::freeUploadName(const char *folder, const char *fileName, cha
     }
 }
 
-int HttpFileServer::onPart(int socket, const char *folder, const char *name, const char *ext,
+int HttpFileServer::onPart(int socket, const char *addressed, const char *name, const char *ext,
                            const char *fieldName, const char *fileName, const char *terminator)
 {
     (void)ext;
     (void)fieldName;
     if (strcmp(name, kIndexName) == 0)
         return 0;
+    const char *folder = uploadFolder(addressed);
     if (!fileName[0])
         return readAndDiscard(socket, terminator) ? 1 : -1;
     if (EntryName::isOwnEntry(fileName, true)) {

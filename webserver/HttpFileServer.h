@@ -38,6 +38,10 @@ constexpr int kPartialsPerAddress = 8;
 constexpr int kPartialsTotal = 32;
 constexpr int kRenameAttempts = 16; // names taken between choosing and renaming
 constexpr int kSearchResultsMax = 500; // entries one search page shows
+// The multiple-file page names with this header the folder below the addressed one that a file
+// (or a new folder) of a dropped or picked folder goes into: its path in the tree, "/" between
+// the parts, percent-encoded UTF-8. A request without it acts in the addressed folder.
+constexpr char kTreeFolderHeader[] = "X-Marlow-Folder";
 
 // Names of the web pages' addresses, shared by the file layer and the application's server.
 constexpr char kResourceFolder[] = "MAINRES/"; // the product's own pictures, scripts and pages
@@ -70,7 +74,10 @@ public:
     // 1 when a delete of this path must be refused because a locked folder lies below it.
     virtual int holdsLockedFolder(const char *path);                // 0 here
 
+    // Answers a GET by the first route of getRoutes that takes it; 0 when none does (a file).
     int onGet(int socket, const char *folder, const char *name, const char *ext) override;
+    // 1 for a folder page's address: the folder itself, or its "index" or "recvfile" page.
+    static int isFolderPage(const char *name, const char *ext);
     int onPart(int socket, const char *folder, const char *name, const char *ext,
                const char *fieldName, const char *fileName, const char *terminator) override;
     void onPartEnd(int socket, int complete) override;
@@ -130,6 +137,25 @@ public:
     int thumbHeight;
 
 private:
+    // What a GET asks for: its address split as the hooks get it, and rootPath + all of it.
+    struct GetTarget
+    {
+        const char *folder;
+        const char *name;
+        const char *ext;
+        const char *full;
+    };
+    // One GET route. With an act it answers that act of the query, and refuses (400) an address
+    // it does not take; without one it answers every address it takes. A new route is one line
+    // of getRoutes, in HttpFileServer.cpp.
+    struct GetRoute
+    {
+        const char *act;                        // nullptr: an address, whatever its act
+        int (*takes)(const char *folder, const char *name, const char *ext); // nullptr: every address
+        void (*serve)(HttpFileServer &server, int socket, const GetTarget &target);
+    };
+    static const GetRoute getRoutes[];
+    void sendFolderPage(int socket, const char *folder); // the password page when it is locked
     void newFolderAndRedirect(int socket, const char *folder); // act=mkdir&name=
     void searchBelow(int socket, const char *folder);          // act=search&q=
     // The names in a folder (canonical, below the root) in name order, Marlow's own left out.
@@ -137,6 +163,14 @@ private:
     void findEntries(const char *canonicalFolder, const char *inResults, const QString &query,
                      std::vector<FoundEntry> &found, int depth);
     int partialPath(const char *folder, const char *token, std::string &out); // 1 / 0
+    // The folder of a dropped tree that kTreeFolderHeader names below the addressed folder,
+    // every part through the one name rule, into out (below the root, ending "/"); its folders
+    // are made when missing if make is 1. out is "" when the request names none. 1; 0 refused
+    // (answered): a path that climbs, reaches Marlow's own entries or a locked folder, or a
+    // part that is a file or a link.
+    int treeFolder(int socket, const char *folder, int make, std::string &out);
+    // Where the upload being received goes: the tree's folder when the request named one.
+    const char *uploadFolder(const char *folder);
     void sendResumeState(int socket, const char *folder); // act=resume: token and offset
     int beginChunk(int socket, const char *folder);       // act=chunk; 0 answered
     int receiveChunk(int socket, const char *fileName, const char *terminator);
@@ -193,6 +227,7 @@ private:
     {
         PendingUpload pending;
         std::string rawName; // the checked name of the raw upload being received
+        std::string tree;    // treeFolder of the POST being received, "" for none
         ChunkState chunk;
         std::string lastStoredName;
         long lastStoredSize = 0;

@@ -644,100 +644,127 @@ void HttpServer::handlePost(int socket)
 int HttpServer::readForm(int socket, const char *folder, const char *name, const char *ext,
                          const char *delimiter, long bodyLength)
 {
+    FormState form{socket, folder, name, ext, delimiter, bodyLength, {}, 0};
+    snprintf(form.terminator, sizeof form.terminator, "%s%s", kLineEnd, delimiter);
+    if (!skipPreamble(form))
+        return 0;
+    for (int index = 0; !form.complete; ++index) {
+        char fieldName[kFormPartNameSize];
+        char fileName[kFormPartFileNameSize];
+        if (!readPartHeaders(form, fieldName, fileName) || !readPartBody(form, index, fieldName, fileName))
+            return 0;
+    }
+    finishForm(form);
+    return 1;
+}
+
+int HttpServer::skipPreamble(FormState &form)
+{
     char block[kPartHeaderSize];
     int result;
     do {
-        result = readUntil(socket, block, kPartHeaderSize - 1, delimiter); // the preamble
+        result = readUntil(form.socket, block, kPartHeaderSize - 1, form.delimiter);
     } while (result == -2);
     if (result == -1)
         return 0;
     char two[3] = {0, 0, 0};
-    if (!readExact(socket, two, 2))
+    if (!readExact(form.socket, two, 2))
         return 0;
-    int complete = strcmp(two, kDelimiterDashes) == 0; // a form without parts ends here
-    const auto fieldEnd = [&]() {
-        if (!readExact(socket, two, 2))
-            return 0;
-        complete = strcmp(two, kDelimiterDashes) == 0;
-        return complete || strcmp(two, kLineEnd) == 0 ? 1 : 0;
-    };
-    if (!complete && strcmp(two, kLineEnd) != 0) {
-        if (readUntil(socket, block, kPartHeaderSize - 1, kLineEnd) < 0) {
-            refuse(socket, 400, "Bad_Request");
-            return 0;
-        }
+    form.complete = strcmp(two, kDelimiterDashes) == 0; // a form without parts ends here
+    // Anything else on the delimiter's line (padding) is passed over.
+    if (!form.complete && strcmp(two, kLineEnd) != 0 &&
+        readUntil(form.socket, block, kPartHeaderSize - 1, kLineEnd) < 0) {
+        refuse(form.socket, 400, "Bad_Request");
+        return 0;
     }
-    char terminator[kTextSize + 4];
-    snprintf(terminator, sizeof terminator, "%s%s", kLineEnd, delimiter);
-    for (int i = 0; !complete; ++i) {
-        result = readUntil(socket, block, kPartHeaderSize - 1, kHeaderEnd);
-        if (result == -1)
-            return 0;
-        if (result == -2) {
-            refuse(socket, 431, "Request_Header_Fields_Too_Large");
-            return 0;
-        }
-        char disposedName[kTextSize];
-        char disposedFile[kTextSize];
-        readDisposition(block, disposedName, disposedFile);
-        char fieldName[kFormPartNameSize];
-        char fileName[kFormPartFileNameSize];
-        copyText(fieldName, sizeof fieldName, disposedName);
-        // A browser that sends a full path yields the bare name.
-        const char *bare = disposedFile;
-        for (const char *p = disposedFile; *p; ++p) {
-            if (*p == '\\' || *p == '/')
-                bare = p + 1;
-        }
-        if (!isValidUtf8(bare)) {
-            refuse(socket, 400, "Bad_Request", kBadFileName);
-            return 0;
-        }
-        char fitted[kTextSize];
-        storedFileName(bare, fitted);
-        copyText(fileName, sizeof fileName, fitted);
-        if (strcmp(fileName, ".") == 0 || strcmp(fileName, "..") == 0) {
-            refuse(socket, 403, "Forbidden");
-            return 0;
-        }
-        const int r = onPart(socket, folder, name, ext, fieldName, fileName, terminator);
-        if (r == -1) {
-            if (findConn(socket))
-                handleEvent(socket, kEventClose);
-            return 0;
-        }
-        if (r == 1) {
-            // What follows the part's delimiter tells whether the part is whole.
-            const int whole = fieldEnd();
-            onPartEnd(socket, whole);
-            if (!whole) {
-                refuse(socket, 400, "Bad_Request");
-                return 0;
-            }
-            continue;
-        }
-        if (i >= kConnParts || !findConn(socket)) {
-            if (findConn(socket))
-                handleEvent(socket, kEventClose);
-            return 0;
-        }
-        FormPart *part = nullptr;
-        const int held = holdPart(socket, i, fieldName, fileName, terminator, bodyLength, &part);
-        if (held != 1)
-            return 0;
-        onField(socket, folder, name, ext, part, fileName, terminator);
-        if (!fieldEnd()) {
-            refuse(socket, 400, "Bad_Request");
-            return 0;
-        }
-    }
-    if (NetConn *record = findConn(socket))
-        record->rateFloor = 0; // the body is in: the answer is not held to its pace
-    if (onPostEnd(socket, folder, name, ext) == 0)
-        sendTextPage(socket, kPostOkTitle, kPostOkText);
-    log(socket, kPostFormOk);
-    freeFormParts(socket);
     return 1;
+}
+
+int HttpServer::readPartHeaders(FormState &form, char *fieldName, char *fileName)
+{
+    char block[kPartHeaderSize];
+    const int result = readUntil(form.socket, block, kPartHeaderSize - 1, kHeaderEnd);
+    if (result == -1)
+        return 0;
+    if (result == -2) {
+        refuse(form.socket, 431, "Request_Header_Fields_Too_Large");
+        return 0;
+    }
+    char disposedName[kTextSize];
+    char disposedFile[kTextSize];
+    readDisposition(block, disposedName, disposedFile);
+    copyText(fieldName, kFormPartNameSize, disposedName);
+    // A browser that sends a full path yields the bare name.
+    const char *bare = disposedFile;
+    for (const char *p = disposedFile; *p; ++p) {
+        if (*p == '\\' || *p == '/')
+            bare = p + 1;
+    }
+    if (!isValidUtf8(bare)) {
+        refuse(form.socket, 400, "Bad_Request", kBadFileName);
+        return 0;
+    }
+    char fitted[kTextSize];
+    storedFileName(bare, fitted);
+    copyText(fileName, kFormPartFileNameSize, fitted);
+    if (strcmp(fileName, ".") == 0 || strcmp(fileName, "..") == 0) {
+        refuse(form.socket, 403, "Forbidden");
+        return 0;
+    }
+    return 1;
+}
+
+int HttpServer::readPartBody(FormState &form, int index, const char *fieldName, const char *fileName)
+{
+    const int taken = onPart(form.socket, form.folder, form.name, form.ext, fieldName, fileName, form.terminator);
+    if (taken == -1) {
+        if (findConn(form.socket))
+            handleEvent(form.socket, kEventClose);
+        return 0;
+    }
+    if (taken == 1) {
+        // What follows the part's delimiter tells whether the part is whole.
+        const int whole = readPartEnd(form);
+        onPartEnd(form.socket, whole);
+        if (!whole) {
+            refuse(form.socket, 400, "Bad_Request");
+            return 0;
+        }
+        return 1;
+    }
+    if (index >= kConnParts || !findConn(form.socket)) {
+        if (findConn(form.socket))
+            handleEvent(form.socket, kEventClose);
+        return 0;
+    }
+    FormPart *part = nullptr;
+    if (holdPart(form.socket, index, fieldName, fileName, form.terminator, form.bodyLength, &part) != 1)
+        return 0;
+    onField(form.socket, form.folder, form.name, form.ext, part, fileName, form.terminator);
+    if (!readPartEnd(form)) {
+        refuse(form.socket, 400, "Bad_Request");
+        return 0;
+    }
+    return 1;
+}
+
+int HttpServer::readPartEnd(FormState &form)
+{
+    char two[3] = {0, 0, 0};
+    if (!readExact(form.socket, two, 2))
+        return 0;
+    form.complete = strcmp(two, kDelimiterDashes) == 0;
+    return form.complete || strcmp(two, kLineEnd) == 0 ? 1 : 0;
+}
+
+void HttpServer::finishForm(FormState &form)
+{
+    if (NetConn *record = findConn(form.socket))
+        record->rateFloor = 0; // the body is in: the answer is not held to its pace
+    if (onPostEnd(form.socket, form.folder, form.name, form.ext) == 0)
+        sendTextPage(form.socket, kPostOkTitle, kPostOkText);
+    log(form.socket, kPostFormOk);
+    freeFormParts(form.socket);
 }
 
 int HttpServer::holdPart(int socket, int index, const char *fieldName, const char *fileName,

@@ -176,8 +176,33 @@ protected:
     static void readDisposition(const char *block, char *fieldName, char *fileName);
     void handleGet(int socket);
     void handlePost(int socket);
+    // Reads a multipart form part by part, each through the hooks, and answers it. 1 / 0 ended.
     int readForm(int socket, const char *folder, const char *name, const char *ext,
                  const char *delimiter, long bodyLength);
+    // A multipart form being read: where it was posted and how far the reading got.
+    struct FormState
+    {
+        int socket;
+        const char *folder;
+        const char *name;
+        const char *ext;
+        const char *delimiter; // "--" and the boundary
+        long bodyLength;
+        char terminator[kTextSize + 8]; // a line end and the delimiter: where a part's data ends
+        int complete;                   // the closing delimiter was read
+    };
+    // The steps of readForm; each returns 1 to go on, 0 when the request ended (answered or
+    // closed).
+    int skipPreamble(FormState &form); // up to the first delimiter and the end of its line
+    // A part's header block: its field name and the file name as it may be stored
+    // (kFormPartNameSize and kFormPartFileNameSize bytes).
+    int readPartHeaders(FormState &form, char *fieldName, char *fileName);
+    // A part's data, to the hook that takes it or held in memory as part `index`.
+    int readPartBody(FormState &form, int index, const char *fieldName, const char *fileName);
+    // The two bytes after a part's delimiter: "--" ends the form, a line end another part follows.
+    // 0 when neither came.
+    int readPartEnd(FormState &form);
+    void finishForm(FormState &form); // onPostEnd, or the plain "Post ok." page
     int holdPart(int socket, int index, const char *fieldName, const char *fileName,
                  const char *terminator, long bodyLength, FormPart **out); // 1, 0 refused, -1 gone
     int prepareTarget(int socket, const char *target, int postStyle, char *path); // 1 / 0 ended

@@ -133,6 +133,11 @@ void HttpFileServer::sendResumeState(int socket, const char *folder)
         refuse(socket, 404, "Not_Found");
         return;
     }
+    // A file of a dropped folder: its folder in the tree is part of what it is (made only when
+    // its chunks come).
+    std::string tree;
+    if (!treeFolder(socket, folder, 0, tree))
+        return;
     // The token is this browser's alone: made from a cookie only it holds.
     char browser[kUploadCookieHex + 1];
     readCookie(kUploadCookie, kUploadCookieHex, browser);
@@ -143,8 +148,9 @@ void HttpFileServer::sendResumeState(int socket, const char *folder)
         addResponseHeader(line);
     }
     // The same file chosen again in the same folder gets the same token, whatever the page.
-    const std::string key = std::string(browser) + '\n' + canonical + '\n' + stored + '\n' +
-                            std::to_string(size) + '\n' + std::to_string(mtime);
+    const std::string where = tree.empty() ? canonical : tree;
+    const std::string key = std::string(browser) + '\n' + where + '\n' + stored + '\n' + std::to_string(size) + '\n' +
+                            std::to_string(mtime);
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex();
     const std::string token = digest.left(kUploadTokenHex).toStdString();
@@ -210,7 +216,7 @@ int HttpFileServer::beginChunk(int socket, const char *folder)
     chunk.partial = partial;
     chunk.offset = offset;
     chunk.total = size;
-    chunk.folder = folder;
+    chunk.folder = uploadFolder(folder); // where the whole file goes; its bytes wait in `folder`
     return 1;
 }
 

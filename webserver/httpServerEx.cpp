@@ -121,14 +121,6 @@ void digestOf(const char *password, unsigned char *out)
     memcpy(out, d.constData(), kDigestSize);
 }
 
-// A folder page address: the folder itself, or its "index" or "recvfile" page.
-int isFolderPage(const char *name, const char *ext)
-{
-    if (!name[0] && !ext[0])
-        return 1;
-    return strcmp(ext, kHtmlExt) == 0 && (strcmp(name, kIndexName) == 0 || strcmp(name, kRecvFileName) == 0);
-}
-
 int hasNoStoredImage(const fileInfoCell &item)
 {
     fileInfo *catalog = fileInfo::instance();

@@ -409,3 +409,30 @@ TEST_F(HttpServerExLock, AZipFollowsNoLinkOutOfItsFolderOrIntoALockedOne)
               QString::fromUtf8("None\ncaf\xc3\xa9.txt\nkept.txt\nnear.txt\nsub/\nsub/below.txt\n"));
     EXPECT_EQ(client().get("/open.txt").body, QByteArray("public")) << "the server lives on";
 }
+
+TEST_F(HttpServerExLock, AFolderOfADroppedTreeNeverGoesThroughALockedFolder)
+{
+    // From the root, whose page is open, into the locked folder by the tree's path: the file,
+    // the new folder and the resume are refused, and nothing is made inside.
+    const QList<QByteArray> through = {"X-Marlow-Upload: 1", "X-Marlow-Folder: safe%2Fdropped"};
+    const QByteArray body = "dropped";
+    const QByteArray put = "POST /recvfile.html?act=put&name=in.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "X-Marlow-Upload: 1\r\nX-Marlow-Folder: safe%2Fdropped\r\n"
+                           "Content-Type: application/octet-stream\r\nContent-Length: 7\r\n\r\n" + body;
+    EXPECT_EQ(client().raw(put).status, 403);
+    EXPECT_EQ(client().post("/recvfile.html", {{"Filedata", "in.txt", body}}, through).status, 403);
+    EXPECT_EQ(client().get("/?act=mkdir&name=top", through).status, 403);
+    EXPECT_EQ(client().get("/?act=resume&name=in.txt&size=7&mtime=1", through).status, 403);
+    EXPECT_EQ(client().get("/?act=mkdir&name=top", {"X-Marlow-Upload: 1", "X-Marlow-Folder: safe"}).status, 403);
+    EXPECT_EQ(QDir(root + "safe").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"inner", "secret.txt"}));
+
+    // Unlocked by this browser, the same tree goes in.
+    const HttpAnswer unlocked = unlock("/safe/index.html", kPassword);
+    QList<QByteArray> withKey = through;
+    withKey << cookieFrom(unlocked);
+    const HttpAnswer made = client().get("/?act=mkdir&name=top", withKey);
+    EXPECT_EQ(made.status, 200) << made.body.constData();
+    EXPECT_EQ(made.body, "{\"name\":\"top\"}");
+    EXPECT_TRUE(QFileInfo(root + "safe/dropped/top").isDir());
+}

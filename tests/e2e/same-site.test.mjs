@@ -5,20 +5,13 @@
 // against `marlow --headless` on loopback.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
-import { chromium } from 'playwright-core';
+import { launchChromium, startMarlow as startSession } from './marlow-session.mjs';
 
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-const ADDRESS_LINE = /^Http:\/\/[0-9.]+(:\d+)?$/;
 const PASSWORD = 'same s1te';
 
 const marlowBin = process.env.MARLOW_BIN;
@@ -47,29 +40,14 @@ async function startMarlow(holdPort80) {
       holder.listen(80, '127.0.0.1', resolve);
     });
   }
-  const child = spawn(marlowBin, ['--headless'], {
-    env: { ...process.env, MARLOW_HOME: home, MARLOW_WIFI_INTERFACE: 'lo', MARLOW_LANGUAGE: 'en',
-      MARLOW_SYSTEM_VERSION: '6.0' },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const exit = once(child, 'exit').then(([code, signal]) => ({ code, signal }));
-  let log = '';
-  child.stderr.on('data', (chunk) => { log = (log + chunk).slice(-20000); });
-  const lines = readline.createInterface({ input: child.stdout });
-  const address = await new Promise((resolve, reject) => {
-    lines.on('line', (line) => { if (ADDRESS_LINE.test(line)) resolve(line); });
-    exit.then(({ code, signal }) => reject(new Error(`marlow ended (${code ?? signal}):\n${log}`)));
-  });
+  const session = await startSession(home);
   const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
-      child.kill('SIGTERM');
-      await exit;
-    }
+    await session.stop();
     if (holder)
       await new Promise((resolve) => holder.close(resolve));
     fs.rmSync(home, { recursive: true, force: true });
   };
-  return { base: new URL(address).href, root, stop };
+  return { base: session.base, root, stop };
 }
 
 // The other site: one page on a free port of 127.0.0.1 that aims at the server at `base`.
@@ -157,7 +135,7 @@ async function ownPagesWork(marlow) {
 
 before(async () => {
   assert.ok(marlowBin, 'MARLOW_BIN names the marlow binary');
-  browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
+  browser = await launchChromium();
 });
 
 after(async () => {

@@ -4,34 +4,19 @@
 // against `marlow --headless` on loopback with a small chunk size.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
-import { chromium } from 'playwright-core';
+import { bytes, launchChromium, startMarlow as startSession } from './marlow-session.mjs';
 
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-const ADDRESS_LINE = /^Http:\/\/[0-9.]+(:\d+)?$/;
 const CHUNK = 65536;
 const PASSWORD = 'zip s3cret';
 
 const marlowBin = process.env.MARLOW_BIN;
 let home, root, base, marlow, marlowExit, browser, work;
-
-function bytes(size, seed) {
-  const out = Buffer.alloc(size);
-  let x = seed;
-  for (let i = 0; i < size; i++) {
-    x = (x * 1103515245 + 12345) & 0x7fffffff;
-    out[i] = x >> 16;
-  }
-  return out;
-}
 
 function plist(password) {
   return '<?xml version="1.0" encoding="UTF-8"?>\n' +
@@ -40,20 +25,10 @@ function plist(password) {
 }
 
 async function startMarlow() {
-  marlow = spawn(marlowBin, ['--headless'], {
-    env: { ...process.env, MARLOW_HOME: home, MARLOW_WIFI_INTERFACE: 'lo', MARLOW_LANGUAGE: 'en',
-      MARLOW_SYSTEM_VERSION: '6.0', MARLOW_UPLOAD_CHUNK: String(CHUNK) },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  marlowExit = once(marlow, 'exit').then(([code, signal]) => ({ code, signal }));
-  let log = '';
-  marlow.stderr.on('data', (chunk) => { log = (log + chunk).slice(-20000); });
-  const lines = readline.createInterface({ input: marlow.stdout });
-  const address = await new Promise((resolve, reject) => {
-    lines.on('line', (line) => { if (ADDRESS_LINE.test(line)) resolve(line); });
-    marlowExit.then(({ code, signal }) => reject(new Error(`marlow ended (${code ?? signal}):\n${log}`)));
-  });
-  return new URL(address).href;
+  const session = await startSession(home, { MARLOW_UPLOAD_CHUNK: String(CHUNK) });
+  marlow = session.child;
+  marlowExit = session.exit;
+  return session.base;
 }
 
 async function newPage() {
@@ -76,7 +51,7 @@ before(async () => {
   fs.writeFileSync(path.join(root, 'album/trip/Übersicht.txt'), 'utf-8 name');
   fs.writeFileSync(path.join(root, 'big.bin'), bytes(3000000, 9));
   base = await startMarlow();
-  browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
+  browser = await launchChromium();
 });
 
 after(async () => {

@@ -4,19 +4,12 @@
 // phone and desktop sizes.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import crypto from 'node:crypto';
-import { chromium } from 'playwright-core';
+import { bytes, launchChromium, startMarlow as startSession } from './marlow-session.mjs';
 
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-const ADDRESS_LINE = /^Http:\/\/[0-9.]+(:\d+)?$/;
 const PASSWORD = 'kept s3cret';
 const HTML_NAME = '<img src=x onerror=alert(1)>.txt';
 const PHONE = { width: 390, height: 844 };
@@ -33,16 +26,6 @@ let marlowExit; // resolves with { code, signal }
 let browser;
 let work;      // files the browser uploads from
 
-function bytes(size, seed) {
-  const out = Buffer.alloc(size);
-  let x = seed;
-  for (let i = 0; i < size; i++) {
-    x = (x * 1103515245 + 12345) & 0x7fffffff;
-    out[i] = x >> 16;
-  }
-  return out;
-}
-
 function encodePath(name) {
   return encodeURIComponent(name).replace(/[!'()*]/g, (c) => '%' + c.charCodeAt(0).toString(16).toUpperCase());
 }
@@ -54,25 +37,10 @@ function plist(password) {
 }
 
 async function startMarlow() {
-  marlow = spawn(marlowBin, ['--headless'], {
-    env: {
-      ...process.env,
-      MARLOW_HOME: home,
-      MARLOW_WIFI_INTERFACE: 'lo',
-      MARLOW_LANGUAGE: 'en',
-      MARLOW_SYSTEM_VERSION: '6.0',
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  marlowExit = once(marlow, 'exit').then(([code, signal]) => ({ code, signal }));
-  let log = '';
-  marlow.stderr.on('data', (chunk) => { log = (log + chunk).slice(-20000); });
-  const lines = readline.createInterface({ input: marlow.stdout });
-  const address = await new Promise((resolve, reject) => {
-    lines.on('line', (line) => { if (ADDRESS_LINE.test(line)) resolve(line); });
-    marlowExit.then(({ code, signal }) => reject(new Error(`marlow ended (${code ?? signal}) before listening:\n${log}`)));
-  });
-  return new URL(address).href; // the scheme comes back in lower case
+  const session = await startSession(home);
+  marlow = session.child;
+  marlowExit = session.exit;
+  return session.base;
 }
 
 async function shoot(page, name) {
@@ -116,7 +84,7 @@ before(async () => {
   fs.writeFileSync(path.join(root, 'locked', 'inside.bin'), bytes(5000, 7));
   fs.writeFileSync(path.join(root, HTML_NAME), 'only text\n');
   base = await startMarlow();
-  browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
+  browser = await launchChromium();
 });
 
 after(async () => {

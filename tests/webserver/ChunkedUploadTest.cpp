@@ -21,17 +21,6 @@ namespace {
 
 constexpr char kScript[] = "X-Marlow-Upload: 1\r\n";
 
-std::string jsonValue(const std::string &json, const std::string &key)
-{
-    const size_t at = json.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "<none>";
-    size_t from = at + key.size() + 3;
-    if (json[from] == '"')
-        return json.substr(from + 1, json.find('"', from + 1) - from - 1);
-    return json.substr(from, json.find_first_of(",}", from) - from);
-}
-
 // The cookie an answer set, as the header line a browser sends back with later requests.
 std::string cookieFrom(const HttpResponse &answer)
 {

@@ -17,14 +17,6 @@ namespace {
 
 constexpr char kScript[] = "X-Marlow-Upload: 1\r\n";
 
-std::string putRequest(const std::string &target, const std::string &body, const std::string &extra = kScript,
-                       long length = -1)
-{
-    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n" +
-           extra + "Content-Length: " + std::to_string(length < 0 ? long(body.size()) : length) + "\r\n\r\n" +
-           body;
-}
-
 // Every byte value, and what a form scanner would take for a delimiter.
 std::string awkwardBytes()
 {

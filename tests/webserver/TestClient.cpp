@@ -183,3 +183,22 @@ std::string postRequest(const std::string &target, const std::vector<FormField> 
            "Content-Type: multipart/form-data; boundary=" + kTestBoundary + "\r\n" +
            "Content-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
+
+std::string putRequest(const std::string &target, const std::string &body, const std::string &extraHeaders,
+                       long length)
+{
+    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n" +
+           extraHeaders + "Content-Length: " + std::to_string(length < 0 ? long(body.size()) : length) +
+           "\r\n\r\n" + body;
+}
+
+std::string jsonValue(const std::string &json, const std::string &key)
+{
+    const size_t at = json.find("\"" + key + "\":");
+    if (at == std::string::npos)
+        return "<none>";
+    size_t from = at + key.size() + 3;
+    if (json[from] == '"')
+        return json.substr(from + 1, json.find('"', from + 1) - from - 1);
+    return json.substr(from, json.find_first_of(",}", from) - from);
+}

@@ -52,3 +52,11 @@ struct FormField
 std::string postRequest(const std::string &target, const std::vector<FormField> &fields,
                         const std::string &extraHeaders = "");
 constexpr char kTestBoundary[] = "----MarlowTestBoundary7MA4YWxkTrZu0gW";
+// The multiple-file page's mark on its own requests.
+constexpr char kScriptHeader[] = "X-Marlow-Upload: 1\r\n";
+// A POST whose body is the file itself (the page's act=put); length: a declared Content-Length
+// other than the body's, when not -1.
+std::string putRequest(const std::string &target, const std::string &body,
+                       const std::string &extraHeaders = kScriptHeader, long length = -1);
+// The value of key in a flat JSON answer, a string without its quotes; "<none>" when absent.
+std::string jsonValue(const std::string &json, const std::string &key);
