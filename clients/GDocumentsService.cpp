@@ -29,9 +29,9 @@ const QString kPresentation = QStringLiteral("presentation");
 const QString kDrawing = QStringLiteral("drawing");
 const QString kWise = QStringLiteral("wise");
 const QString kPdf = QStringLiteral("pdf");
-const QString kDownload = QStringLiteral("downloadFile");
-const QString kUpload = QStringLiteral("uploadFile");
-const QString kDelete = QStringLiteral("deleteFile");
+constexpr RequestAct kDownload = RequestAct::DownloadFile;
+constexpr RequestAct kUpload = RequestAct::UploadFile;
+constexpr RequestAct kDelete = RequestAct::DeleteFile;
 const QByteArray kFolderEntry = QByteArrayLiteral(
     "<?xml version='1.0' encoding='UTF-8'?><entry xmlns=\"http://www.w3.org/2005/Atom\">"
     "<category scheme=\"http://schemas.google.com/g/2005#kind\" term=\"http://schemas.google.com/docs/2007#folder\"/>"
@@ -292,7 +292,7 @@ bool GDocumentsService::createFolder(const QString &name, const Doc &folder)
 
 void GDocumentsService::onFinished(QNetworkReply *reply)
 {
-    const QString note = getNoteByCon(reply);
+    const RequestAct note = getNoteByCon(reply);
     const Item item = std::static_pointer_cast<fileInfoCell>(getObjByCon(reply));
     const QString dest = getDestPathByCon(reply);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

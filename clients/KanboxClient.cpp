@@ -20,11 +20,6 @@ const QString KanboxClient::kUploadHostSetting = QStringLiteral("kanboxUploadHos
 const QString KanboxClient::kWebHostSetting = QStringLiteral("kanboxWebHost");
 const QString KanboxClient::kClientIdSetting = QStringLiteral("kanboxClientId");
 const QString KanboxClient::kClientSecretSetting = QStringLiteral("kanboxClientSecret");
-const QString KanboxClient::kMakeDir = QStringLiteral("makeDir");
-const QString KanboxClient::kDeleteFile = QStringLiteral("deleteFile");
-const QString KanboxClient::kDownloadFile = QStringLiteral("downloadFile");
-const QString KanboxClient::kUploadFile = QStringLiteral("uploadFile");
-const QString KanboxClient::kServerCopy = QStringLiteral("serverCopy");
 
 namespace {
 const QString kAuthHost = QStringLiteral("auth.kanbox.com");
@@ -300,7 +295,7 @@ QString KanboxClient::codeToText(const QString &text)
 
 // ---------------------------------------------------------------- asynchronous requests
 
-QNetworkReply *KanboxClient::get(const QUrl &url, const QString &accessToken, const QString &note,
+QNetworkReply *KanboxClient::get(const QUrl &url, const QString &accessToken, RequestAct note,
                                  std::shared_ptr<void> obj, int timeoutSeconds)
 {
     QNetworkRequest request = CloudRequest::makeRequest(url, timeoutSeconds);
@@ -310,7 +305,7 @@ QNetworkReply *KanboxClient::get(const QUrl &url, const QString &accessToken, co
     return reply;
 }
 
-QNetworkReply *KanboxClient::post(const QUrl &url, const QString &accessToken, QIODevice *body, const QString &note,
+QNetworkReply *KanboxClient::post(const QUrl &url, const QString &accessToken, QIODevice *body, RequestAct note,
                                   std::shared_ptr<void> obj)
 {
     QNetworkRequest request = CloudRequest::makeRequest(url, 0);

@@ -31,11 +31,11 @@ public:
     static const QString kClientIdSetting;
     static const QString kClientSecretSetting;
     // Notes of the request table.
-    static const QString kMakeDir;
-    static const QString kDeleteFile;
-    static const QString kDownloadFile;
-    static const QString kUploadFile;
-    static const QString kServerCopy;
+    static constexpr RequestAct kMakeDir = RequestAct::MakeDir;
+    static constexpr RequestAct kDeleteFile = RequestAct::DeleteFile;
+    static constexpr RequestAct kDownloadFile = RequestAct::DownloadFile;
+    static constexpr RequestAct kUploadFile = RequestAct::UploadFile;
+    static constexpr RequestAct kServerCopy = RequestAct::ServerCopy;
     static constexpr int kThumbnailTimeout = 360;
 
     explicit KanboxClient(QObject *parent = nullptr);
@@ -92,10 +92,10 @@ public:
     static QString codeToText(const QString &text);
 
     // --- asynchronous, main thread; recorded in the table ---
-    QNetworkReply *get(const QUrl &url, const QString &accessToken, const QString &note, std::shared_ptr<void> obj,
+    QNetworkReply *get(const QUrl &url, const QString &accessToken, RequestAct note, std::shared_ptr<void> obj,
                        int timeoutSeconds = 0);
     // The body streams from the device, which the reply then owns.
-    QNetworkReply *post(const QUrl &url, const QString &accessToken, QIODevice *body, const QString &note,
+    QNetworkReply *post(const QUrl &url, const QString &accessToken, QIODevice *body, RequestAct note,
                         std::shared_ptr<void> obj);
 
 private:

@@ -26,11 +26,6 @@
 #include <cstdio>
 #include <cstring>
 
-const QString WebDAV::kListDir = QStringLiteral("listDir");
-const QString WebDAV::kMakeDir = QStringLiteral("makeDir");
-const QString WebDAV::kUploadFile = QStringLiteral("uploadFile");
-const QString WebDAV::kDownloadFile = QStringLiteral("downloadFile");
-const QString WebDAV::kDeleteFile = QStringLiteral("deleteFile");
 const QString WebDAV::kMakeDirFailed = QStringLiteral("Failed to create directory");
 const QString WebDAV::kUploadFailed = QStringLiteral("Failed to upload data");
 const QString WebDAV::kListFailed = QStringLiteral("Failed to get data from listDir");
@@ -208,7 +203,7 @@ QNetworkRequest WebDAV::makeRequest(const QUrl &url, int timeoutSeconds) const
     return request;
 }
 
-QNetworkReply *WebDAV::start(QNetworkReply *reply, const QString &note, const Item &item)
+QNetworkReply *WebDAV::start(QNetworkReply *reply, RequestAct note, const Item &item)
 {
     conAdd(reply, note, item);
     connect(reply, &QNetworkReply::requestSent, this, [this, reply] { m_sent.insert(reply, true); });
@@ -442,7 +437,7 @@ void WebDAV::onAuthentication(QNetworkReply *reply, QAuthenticator *authenticato
 
 void WebDAV::onReadyRead(QNetworkReply *reply)
 {
-    const QString note = getNoteByCon(reply);
+    const RequestAct note = getNoteByCon(reply);
     if (note == kListDir) {
         // Refused as it arrives: a huge answer is never held, nor written anywhere.
         const QByteArray *held = getDataByCon(reply);
@@ -518,7 +513,7 @@ bool WebDAV::retryUnstreamed(QNetworkReply *reply)
     const bool otherScheme = status == kUnauthorized && !offersBasic(reply->rawHeader("WWW-Authenticate"));
     if (!otherScheme && !hungUp)
         return false;
-    const QString note = getNoteByCon(reply);
+    const RequestAct note = getNoteByCon(reply);
     const auto upload = m_uploads.value(reply);
     const auto download = m_downloads.value(reply);
     if (!(note == kUploadFile && upload) && !(note == kDownloadFile && download))
@@ -554,7 +549,7 @@ void WebDAV::onFinished(QNetworkReply *reply)
 {
     if (retryUnstreamed(reply))
         return;
-    const QString note = getNoteByCon(reply);
+    const RequestAct note = getNoteByCon(reply);
     const Item item = itemOf(reply);
     const QString dest = getDestPathByCon(reply);
     const int status = statusOf(reply);
@@ -568,7 +563,7 @@ void WebDAV::onFinished(QNetworkReply *reply)
     m_sent.remove(reply);
     removeByCon(reply);
     reply->deleteLater();
-    if (note.isEmpty())
+    if (note == RequestAct::None)
         return;
     if (status == kUnauthorized || reply->error() == QNetworkReply::AuthenticationRequiredError) {
         const QString text = failureText(reply);

@@ -32,11 +32,11 @@ public:
     using Item = WebDAVDelegate::Item;
 
     // Notes of the request table.
-    static const QString kListDir;
-    static const QString kMakeDir;
-    static const QString kUploadFile;
-    static const QString kDownloadFile;
-    static const QString kDeleteFile;
+    static constexpr RequestAct kListDir = RequestAct::ListDir;
+    static constexpr RequestAct kMakeDir = RequestAct::MakeDir;
+    static constexpr RequestAct kUploadFile = RequestAct::UploadFile;
+    static constexpr RequestAct kDownloadFile = RequestAct::DownloadFile;
+    static constexpr RequestAct kDeleteFile = RequestAct::DeleteFile;
     // Texts of the failures.
     static const QString kMakeDirFailed;
     static const QString kUploadFailed;
@@ -98,7 +98,7 @@ private:
     QNetworkRequest makeRequest(const QUrl &url, int timeoutSeconds) const;
     QByteArray basicCredentials() const;
     bool streams(const QUrl &url, qint64 size) const;
-    QNetworkReply *start(QNetworkReply *reply, const QString &note, const Item &item = Item());
+    QNetworkReply *start(QNetworkReply *reply, RequestAct note, const Item &item = Item());
     void onHeaders(QNetworkReply *reply);
     void onReadyRead(QNetworkReply *reply);
     void onFinished(QNetworkReply *reply);

@@ -23,7 +23,7 @@ netWebClientOBJC::~netWebClientOBJC()
     }
 }
 
-void netWebClientOBJC::conAdd(QNetworkReply *con, const QString &note, std::shared_ptr<void> obj)
+void netWebClientOBJC::conAdd(QNetworkReply *con, RequestAct note, std::shared_ptr<void> obj)
 {
     Entry entry;
     entry.con = con;
@@ -48,10 +48,10 @@ const netWebClientOBJC::Entry *netWebClientOBJC::find(QNetworkReply *con) const
     return nullptr;
 }
 
-QString netWebClientOBJC::getNoteByCon(QNetworkReply *con) const
+RequestAct netWebClientOBJC::getNoteByCon(QNetworkReply *con) const
 {
     const Entry *entry = find(con);
-    return entry ? entry->note : QStringLiteral("");
+    return entry ? entry->note : RequestAct::None;
 }
 
 std::shared_ptr<void> netWebClientOBJC::getObjByCon(QNetworkReply *con) const
@@ -95,7 +95,7 @@ void netWebClientOBJC::removeByCon(QNetworkReply *con)
     connectionList.removeIf([con](const Entry &entry) { return entry.con == con; });
 }
 
-void netWebClientOBJC::removeAndCancelByNote(const QString &note)
+void netWebClientOBJC::removeAndCancelByNote(RequestAct note)
 {
     QList<QNetworkReply *> cancelled;
     connectionList.removeIf([&](const Entry &entry) {

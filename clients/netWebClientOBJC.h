@@ -9,6 +9,18 @@
 
 class QNetworkReply;
 
+// What a running request is for. Its result carries it, so a failure is told as the act it was.
+enum class RequestAct {
+    None, // no entry
+    ListDir,
+    MakeDir,
+    UploadFile,
+    DownloadFile,
+    DeleteFile,
+    ServerCopy,
+    Thumbnail,
+};
+
 // The table of running HTTP requests: each request is tied to what it is for (its note), its
 // context object, the body received so far and its local or server target path. Entries are
 // found by the identity of the request. Main thread only.
@@ -25,14 +37,14 @@ public:
 
     struct Entry {
         QNetworkReply *con = nullptr;
-        QString note;
+        RequestAct note = RequestAct::None;
         std::shared_ptr<void> obj; // null when none (transfers: the file item)
         QByteArray data;  // received body bytes
         QString destPath; // null when none
     };
 
-    void conAdd(QNetworkReply *con, const QString &note, std::shared_ptr<void> obj = nullptr);
-    QString getNoteByCon(QNetworkReply *con) const;    // "" when no entry
+    void conAdd(QNetworkReply *con, RequestAct note, std::shared_ptr<void> obj = nullptr);
+    RequestAct getNoteByCon(QNetworkReply *con) const; // None when no entry
     std::shared_ptr<void> getObjByCon(QNetworkReply *con) const; // null when no entry
     const QByteArray *getDataByCon(QNetworkReply *con) const; // null when no entry
     QString getDestPathByCon(QNetworkReply *con) const; // "" when no entry
@@ -41,7 +53,7 @@ public:
     void clearDataByCon(QNetworkReply *con);
     void removeByCon(QNetworkReply *con);
     // Cancels every request with the note and drops its entry.
-    void removeAndCancelByNote(const QString &note);
+    void removeAndCancelByNote(RequestAct note);
 
     int count() const { return int(connectionList.size()); }
 

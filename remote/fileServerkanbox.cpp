@@ -75,7 +75,7 @@ void fileCellkanbox::startGetThumbnail(const std::shared_ptr<fileInfoCell> &item
     if (item->type != fileInfoCell::kTypeImage)
         return;
     m_path = item->fullPath;
-    QNetworkReply *reply = m_client->get(KanboxClient::thumbnailUrl(item->fullPath), accessToken, QStringLiteral(""),
+    QNetworkReply *reply = m_client->get(KanboxClient::thumbnailUrl(item->fullPath), accessToken, RequestAct::Thumbnail,
                                          nullptr, KanboxClient::kThumbnailTimeout);
     m_con = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
@@ -270,7 +270,7 @@ void fileServerkanbox::watch(QNetworkReply *reply)
 
 void fileServerkanbox::report(QNetworkReply *reply, bool ok, const QString &text)
 {
-    const QString note = m_socketManager->getNoteByCon(reply);
+    const RequestAct note = m_socketManager->getNoteByCon(reply);
     const Item item = std::static_pointer_cast<fileInfoCell>(m_socketManager->getObjByCon(reply));
     const QString dest = m_socketManager->getDestPathByCon(reply);
     if (!item)
@@ -295,7 +295,7 @@ void fileServerkanbox::onHead(QNetworkReply *reply)
     if (status == 0 || m_judged.contains(reply))
         return;
     m_judged.insert(reply, status == kHttpOk);
-    const QString note = m_socketManager->getNoteByCon(reply);
+    const RequestAct note = m_socketManager->getNoteByCon(reply);
     // A copy or delete answered 200 is reported with its body: a refusal written there must be
     // in the errors list before the run ends, so its last listing shows the banner.
     const bool waitsForBody = status == kHttpOk && (note == KanboxClient::kServerCopy || note == KanboxClient::kDeleteFile);
@@ -307,7 +307,7 @@ void fileServerkanbox::onHead(QNetworkReply *reply)
 void fileServerkanbox::onFinished(QNetworkReply *reply)
 {
     onHead(reply);
-    const QString note = m_socketManager->getNoteByCon(reply);
+    const RequestAct note = m_socketManager->getNoteByCon(reply);
     const Item item = std::static_pointer_cast<fileInfoCell>(m_socketManager->getObjByCon(reply));
     const QString dest = m_socketManager->getDestPathByCon(reply);
     const int status = statusOf(reply);
