@@ -3,7 +3,9 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cstring>
+#include <sys/socket.h>
 
 namespace {
 constexpr int kHttpPort = 80;
@@ -42,6 +44,8 @@ WebDavStreamReply::WebDavStreamReply(QNetworkAccessManager::Operation operation,
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { finish(TimeoutError, tr("Transfer timed out")); });
+    m_blockPatience.setSingleShot(true);
+    connect(&m_blockPatience, &QTimer::timeout, this, [this] { setLowWater(1); });
     // Connected by the caller first, as with QNetworkAccessManager's replies.
     QMetaObject::invokeMethod(this, &WebDavStreamReply::start, Qt::QueuedConnection);
 }
@@ -208,6 +212,8 @@ void WebDavStreamReply::readBody()
         deliver(bytes);
         if (m_left == 0)
             finish();
+        else
+            wakeForBlocks();
         return;
     }
     // Chunked: size line, data, CRLF; a size of 0 ends the body (trailers are dropped).
@@ -245,6 +251,28 @@ void WebDavStreamReply::readBody()
         m_chunkLeft = size;
     }
     deliver(bytes);
+}
+
+// A body of known length over plain TCP: the socket reports only when a block has arrived (or
+// the rest, or the end of the connection), instead of for every few KiB the sender pushes;
+// the wake-ups, not the bytes, were most of the receiving. A sender slower than a block per
+// kBlockPatienceMs is read as it comes, so a slow link neither stalls nor times out. Not under
+// TLS, where what is left to decrypt and what is left in the socket need not match.
+void WebDavStreamReply::wakeForBlocks()
+{
+    if (m_left <= 0 || qobject_cast<QSslSocket *>(m_socket))
+        return;
+    setLowWater(int(std::min<qint64>(kReadBlock, m_left)));
+    m_blockPatience.start(kBlockPatienceMs);
+}
+
+void WebDavStreamReply::setLowWater(int bytes)
+{
+    if (bytes == m_lowWater)
+        return;
+    const qintptr fd = m_socket ? m_socket->socketDescriptor() : -1;
+    if (fd >= 0 && setsockopt(int(fd), SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0)
+        m_lowWater = bytes;
 }
 
 void WebDavStreamReply::deliver(const QByteArray &bytes)
@@ -347,6 +375,7 @@ void WebDavStreamReply::finish(NetworkError error, const QString &text)
         return;
     m_done = true;
     m_timeout.stop();
+    m_blockPatience.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();

@@ -33,6 +33,8 @@ public:
     static constexpr qint64 kBlock = 1 << 20;      // read from the file at a time
     static constexpr qint64 kSocketQueue = 4 << 20; // written but not yet sent, at most
     static constexpr int kMaxHead = 64 * 1024;
+    static constexpr qint64 kReadBlock = 256 * 1024; // a body is taken from the socket in such blocks
+    static constexpr int kBlockPatienceMs = 100;      // unless one takes longer to arrive
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -47,6 +49,8 @@ private:
     bool readHead();
     void readBody();
     void deliver(const QByteArray &bytes);
+    void wakeForBlocks();
+    void setLowWater(int bytes);
     void finish(NetworkError error = NoError, const QString &text = QString());
     void touch();
 
@@ -60,6 +64,8 @@ private:
     bool m_chunked = false;
     qint64 m_left = -1; // body bytes still to come (-1: until the connection closes)
     qint64 m_chunkLeft = 0;
+    int m_lowWater = 1; // the socket's SO_RCVLOWAT
     bool m_done = false;
     QTimer m_timeout;
+    QTimer m_blockPatience;
 };

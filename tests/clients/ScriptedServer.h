@@ -4,6 +4,9 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 // A loopback HTTP server that records each request whole (head and body) and answers it with
 // the next scripted answer, for the edges a real server will not show: exact request bytes
@@ -21,6 +24,9 @@ public:
     QList<QByteArray> answers;
     QList<Request> requests;
     bool closeAfterAnswer = false; // hang up right after answering, whatever was promised
+    // A slow sender: each answer goes out this many bytes at a time, every trickleMs.
+    int trickleBytes = 0;
+    int trickleMs = 0;
 
     static QByteArray answer(const QByteArray &status, const QByteArray &body = QByteArray())
     {
@@ -53,13 +59,30 @@ private:
                 return;
             requests.append({head, pending.mid(end + 4, length)});
             pending.remove(0, end + 4 + length);
-            socket->write(answers.isEmpty() ? answer("500 Nothing scripted") : answers.takeFirst());
+            send(socket, answers.isEmpty() ? answer("500 Nothing scripted") : answers.takeFirst());
             if (closeAfterAnswer) {
                 socket->flush();
                 socket->disconnectFromHost();
                 return;
             }
         }
+    }
+
+    void send(QTcpSocket *socket, const QByteArray &bytes)
+    {
+        if (trickleBytes <= 0) {
+            socket->write(bytes);
+            return;
+        }
+        auto *timer = new QTimer(socket);
+        auto rest = std::make_shared<QByteArray>(bytes);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, rest] {
+            socket->write(rest->left(trickleBytes));
+            rest->remove(0, trickleBytes);
+            if (rest->isEmpty())
+                timer->deleteLater();
+        });
+        timer->start(trickleMs);
     }
 
     QHash<QTcpSocket *, QByteArray> m_pending;

@@ -328,6 +328,24 @@ TEST_F(LargeTransfers, ChunkedAndClosingAnswersDownloadWhole)
     EXPECT_EQ(client.count(), 0);
 }
 
+// A sender slower than the blocks the client waits for still lands whole: 40 KB in 2 KB pieces
+// a tenth of a second apart, on a client that gives up after a second without a byte.
+TEST_F(LargeTransfers, ASlowSenderDownloadsWholeAndNeverTimesOut)
+{
+    login();
+    offer("Basic realm=\"dav\"");
+    const QByteArray content = body().left(40000);
+    server.answers << ScriptedServer::answer("200 OK", content);
+    client.globalTimeout = 1;
+    server.trickleBytes = 2000;
+    server.trickleMs = 100;
+    client.downloadFile(large(QStringLiteral("/film.mov")), target());
+    ASSERT_EQ(recorder.next(), QStringLiteral("downloadFileSuccess ") + target()) << recorder.lastError.toStdString();
+    QFile file(target());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == content);
+}
+
 TEST_F(LargeTransfers, ACutOrBrokenAnswerLeavesNoFile)
 {
     login();
