@@ -269,6 +269,7 @@ int HttpServer::checkAccess(int, const char *, const char *, const char *, const
 {
     return kAccessAllow;
 }
+int HttpServer::serveDav(int, const char *) { return 0; }
 
 // --- one request ---
 
@@ -357,6 +358,7 @@ void HttpServer::handleRequest(int socket)
     rq().keepAsked = 0;
     rq().contentLength = -1;
     rq().headOnly = 0;
+    rq().davRequest = 0;
     rq().targetCanonical[0] = 0;
     if (NetConn *record = findConn(socket))
         record->dropSends = 0;
@@ -395,6 +397,8 @@ void HttpServer::handleRequest(int socket)
         return;
     }
     rq().headOnly = strcmp(method, kMethodHead) == 0;
+    if (serveDav(socket, method))
+        return;
     if (strcmp(method, kMethodGet) == 0 || rq().headOnly)
         handleGet(socket);
     else if (strcmp(method, kMethodPost) == 0)
@@ -409,6 +413,11 @@ int HttpServer::isOwnHost()
     getHeaderLine(value, kHostHeader);
     if (!value[0])
         return 1; // HTTP/1.0 needs none
+    return isOwnHostName(value);
+}
+
+int HttpServer::isOwnHostName(const char *value)
+{
     char host[kTextSize];
     hostWithoutPort(value, host);
     unsigned char address[sizeof(in6_addr)];
@@ -484,7 +493,13 @@ int HttpServer::isOwnOriginRequest(int socket)
 
 int HttpServer::changesSomething(const char *method)
 {
-    return strcmp(method, kMethodPost) == 0 ? 1 : 0;
+    // Of a mounting client's methods only OPTIONS and PROPFIND read, as GET and HEAD do.
+    static const char *const kReading[] = {kMethodGet, kMethodHead, "OPTIONS", "PROPFIND"};
+    for (const char *reading : kReading) {
+        if (strcmp(method, reading) == 0)
+            return 0;
+    }
+    return 1;
 }
 
 int HttpServer::readHeaders(int socket)

@@ -42,6 +42,7 @@ struct RequestState
     int keepAsked;     // the client asked to keep it (the script, over HTTP/1.1)
     long contentLength; // the body's length as the head declares it; -1: none declared
     int headOnly;       // a HEAD: every answer goes out without its body
+    int davRequest;     // served as WebDAV (a mounting client's), not as the page's
 };
 
 // Access decisions of checkAccess.
@@ -91,6 +92,9 @@ public:
     // refused (403) unless it came from this server's own pages (RequestOrigin), and a HEAD
     // of it is refused (405): a HEAD never changes anything.
     virtual int changesSomething(const char *method);
+    // A request the page never sends (WebDAV methods, and a few GETs and HEADs a mounting
+    // client sends): 1 when it was taken and answered. 0 here.
+    virtual int serveDav(int socket, const char *method);
 
     void onSocketEvent(int socket, int event) override;
     void serveConnection(int socket) override;
@@ -140,6 +144,7 @@ public:
     // (any port); a request without one passes. A page of another site that resolves its own
     // name to this machine still sends its name, and is refused.
     int isOwnHost();
+    static int isOwnHostName(const char *value); // the same for a Host value given
     // 1 when the request may change something: it came from this server's own pages, or from
     // a plain client that no browser marked as coming from another site (RequestOrigin).
     int isOwnOriginRequest(int socket);
