@@ -345,6 +345,32 @@ void DavServer::startBody(int socket)
     }
 }
 
+int DavServer::readChunkedToFd(int socket, int fd)
+{
+    char line[kTextSize];
+    for (;;) {
+        if (m_server.readUntil(socket, line, kTextSize - 1, "\r\n") < 0)
+            return 0;
+        char *end = nullptr;
+        errno = 0;
+        const long long size = strtoll(line, &end, 16);
+        if (end == line || size < 0 || errno != 0 || (*end && *end != ';' && *end != ' ' && *end != '\t'))
+            return 0;
+        if (size == 0) {
+            // Trailers, up to the empty line.
+            for (int n; (n = m_server.readUntil(socket, line, kTextSize - 1, "\r\n")) != 0;) {
+                if (n < 0)
+                    return 0;
+            }
+            return 1;
+        }
+        char lineEnd[2];
+        if (!m_server.readBodyToFd(socket, fd, size) || !m_server.readExact(socket, lineEnd, 2) ||
+            memcmp(lineEnd, "\r\n", 2) != 0)
+            return 0;
+    }
+}
+
 std::string DavServer::hrefOf(const Target &target, int isFolder) const
 {
     std::string path = "/" + target.path;
@@ -462,7 +488,8 @@ void DavServer::put(int socket, const Target &target)
     if (!acceptableName(socket, target) || !writeAllowed(socket, target, 1, 0))
         return;
     const long length = HttpServer::rq().contentLength;
-    if (length < 0) {
+    const int chunked = HttpServer::rq().chunkedBody;
+    if (length < 0 && !chunked) {
         answer(socket, 411, "Length Required");
         return;
     }
@@ -478,7 +505,7 @@ void DavServer::put(int socket, const Target &target)
     const int existed = lstat(target.full.c_str(), &before) == 0;
     m_server.uploadStart(socket, -1, target.full.c_str());
     startBody(socket);
-    if (!m_server.readBodyToFd(socket, unnamed.get(), length)) {
+    if (!(chunked ? readChunkedToFd(socket, unnamed.get()) : m_server.readBodyToFd(socket, unnamed.get(), length))) {
         m_server.logPair(socket, "upload broken off, discarded", target.full.c_str());
         if (m_server.findConn(socket))
             answer(socket, 500, "Internal Server Error");

@@ -68,6 +68,8 @@ private:
     // The body (a bounded XML text) into out; 0 answered (413, or the connection gone).
     int readBody(int socket, std::string &out);
     void startBody(int socket); // 100 Continue when asked; the body's rate floor
+    // A body in chunks into the file; 1 when it ended properly, 0 broken off or malformed.
+    int readChunkedToFd(int socket, int fd);
     std::string hrefOf(const Target &target, int isFolder) const;
     static std::string etagOf(const struct stat &st);
 

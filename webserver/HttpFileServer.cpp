@@ -235,6 +235,11 @@ int HttpFileServer::serveDav(int socket, const char *method)
     return davEnabled ? dav->serve(socket, method) : 0;
 }
 
+int HttpFileServer::takesChunkedBody(const char *method)
+{
+    return davEnabled && strcmp(method, "PUT") == 0 ? 1 : 0;
+}
+
 // --- routing ---
 
 int HttpFileServer::sendBundleFile(int socket, const char *resourceName)

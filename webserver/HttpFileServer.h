@@ -105,6 +105,7 @@ public:
     int changesSomething(const char *method) override;
     // A mounting client's requests (DavServer).
     int serveDav(int socket, const char *method) override;
+    int takesChunkedBody(const char *method) override; // a mounting client's PUT
 
     // Appends the cell of one entry (a bare name within the listed folder) to a listing table;
     // every name is escaped for its place (URL, script string, attribute, text).

@@ -270,6 +270,7 @@ int HttpServer::checkAccess(int, const char *, const char *, const char *, const
     return kAccessAllow;
 }
 int HttpServer::serveDav(int, const char *) { return 0; }
+int HttpServer::takesChunkedBody(const char *) { return 0; }
 
 // --- one request ---
 
@@ -359,6 +360,7 @@ void HttpServer::handleRequest(int socket)
     rq().contentLength = -1;
     rq().headOnly = 0;
     rq().davRequest = 0;
+    rq().chunkedBody = 0;
     rq().targetCanonical[0] = 0;
     if (NetConn *record = findConn(socket))
         record->dropSends = 0;
@@ -438,11 +440,21 @@ int HttpServer::isOwnHostName(const char *value)
 int HttpServer::readFraming()
 {
     int lengths = 0;
+    char method[kTextSize];
+    wordOf(rq().headers[0], 0, method, kTextSize);
     for (int i = 1; i < kHeaderLines && rq().headers[i][0]; ++i) {
         const char *line = rq().headers[i];
         const size_t te = strlen(kTransferEncodingHeader);
-        if (strncasecmp(line, kTransferEncodingHeader, te) == 0 && line[te] == ':')
-            return 0; // bodies come with a length only; chunked ones are not taken
+        if (strncasecmp(line, kTransferEncodingHeader, te) == 0 && line[te] == ':') {
+            // Bodies come with a length only, but where a chunked one is taken: once, alone.
+            const char *value = line + te + 1;
+            while (*value == ' ' || *value == '\t')
+                ++value;
+            if (rq().chunkedBody || strcasecmp(value, "chunked") != 0 || !takesChunkedBody(method))
+                return 0;
+            rq().chunkedBody = 1;
+            continue;
+        }
         const size_t cl = strlen(kContentLengthHeader);
         if (strncasecmp(line, kContentLengthHeader, cl) != 0 || line[cl] != ':')
             continue;
@@ -466,7 +478,7 @@ int HttpServer::readFraming()
             return 0; // "1 3", "nan", "12abc", "-1", "+5", "0x10"
         rq().contentLength = length;
     }
-    return 1;
+    return rq().chunkedBody && lengths > 0 ? 0 : 1;
 }
 
 int HttpServer::isOwnOriginRequest(int socket)

@@ -43,6 +43,7 @@ struct RequestState
     long contentLength; // the body's length as the head declares it; -1: none declared
     int headOnly;       // a HEAD: every answer goes out without its body
     int davRequest;     // served as WebDAV (a mounting client's), not as the page's
+    int chunkedBody;    // the body comes in chunks (takesChunkedBody); contentLength is -1
 };
 
 // Access decisions of checkAccess.
@@ -95,6 +96,9 @@ public:
     // A request the page never sends (WebDAV methods, and a few GETs and HEADs a mounting
     // client sends): 1 when it was taken and answered. 0 here.
     virtual int serveDav(int socket, const char *method);
+    // 1 when a request of this method may frame its body in chunks instead of a length (a
+    // mounting client's PUT of a file whose size it does not know). 0 here.
+    virtual int takesChunkedBody(const char *method);
 
     void onSocketEvent(int socket, int event) override;
     void serveConnection(int socket) override;
@@ -170,7 +174,8 @@ protected:
     int headArrived(int socket);   // 1: line and headers are in; 0: not yet, or closed
     int readHeaders(int socket);   // 1 / 0 (answered or closed)
     // Reads the body's framing into contentLength: one Content-Length of digits only, and no
-    // Transfer-Encoding. 0 when the head frames its body any other way (answer 400 and close).
+    // Transfer-Encoding but a lone "chunked" where takesChunkedBody allows it. 0 when the head
+    // frames its body any other way (answer 400 and close).
     int readFraming();
     // Sends an answer (head and body, `length` bytes in all, the head its first headLength) in
     // one send; a HEAD gets the head alone, and every further byte of that answer is dropped.

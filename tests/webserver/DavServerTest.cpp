@@ -175,10 +175,19 @@ TEST_F(DavServing, APutThatBreaksOffLeavesNothingAndAWholeOneAppearsAtOnce)
         client.send("PUT /keep.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n" + std::string(10, 'y'));
         client.close();
     }
+    {
+        TestClient client(port()); // in chunks, the last never sent
+        client.send("PUT /chunks.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
+        client.close();
+    }
+    const std::string chunked = "PUT /chunked.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                "5\r\nhello\r\n7;ext=1\r\n, there\r\n0\r\nX-Trailer: t\r\n\r\n";
+    EXPECT_EQ(exchange(port(), chunked).status, 201);
     EXPECT_EQ(dav("PUT", "/whole.bin", "", "whole").status, 201);
     EXPECT_EQ(dav("PUT", "/whole.bin", "", "again").status, 204);
     stop();
-    EXPECT_EQ(entries(""), QStringList({"keep.txt", "whole.bin"}));
+    EXPECT_EQ(entries(""), QStringList({"chunked.txt", "keep.txt", "whole.bin"}));
+    EXPECT_EQ(read("chunked.txt"), "hello, there");
     EXPECT_EQ(read("keep.txt"), "old");
     EXPECT_EQ(read("whole.bin"), "again");
 }
