@@ -269,11 +269,12 @@ int DavServer::writeAllowed(int socket, const Target &target, int withParent, in
 
 void DavServer::lock(int socket, const Target &target)
 {
-    std::string body;
-    if (!readBody(socket, body))
+    TiXmlDocument doc;
+    const int parsed = readXml(socket, doc, "lockinfo");
+    if (parsed < 0)
         return;
     const int seconds = timeoutSeconds(header("Timeout"));
-    if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
+    if (parsed == 0) {
         // A refresh: the If header names the lock.
         const std::vector<std::string> tokens = submittedTokens();
         std::lock_guard<std::mutex> guard(m_lockMutex);
@@ -289,11 +290,6 @@ void DavServer::lock(int socket, const Target &target)
             }
         }
         answer(socket, 412, "Precondition Failed");
-        return;
-    }
-    TiXmlDocument doc;
-    if (!DavXml::parseBody(body, doc) || !DavXml::is(doc.RootElement(), kDav, "lockinfo")) {
-        answer(socket, 400, "Bad Request");
         return;
     }
     const TiXmlElement *info = doc.RootElement();

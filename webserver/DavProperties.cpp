@@ -232,6 +232,20 @@ std::string encodedPath(const std::string &path)
 
 } // namespace DavXml
 
+int DavServer::readXml(int socket, TiXmlDocument &doc, const char *rootName)
+{
+    std::string body;
+    if (!readBody(socket, body))
+        return -1;
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos)
+        return 0;
+    if (!DavXml::parseBody(body, doc) || !DavXml::is(doc.RootElement(), kDav, rootName)) {
+        answer(socket, 400, "Bad Request");
+        return -1;
+    }
+    return 1;
+}
+
 // --- PROPFIND ---
 
 int DavServer::liveProperty(std::string &out, const PropName &name, const std::string &href,
@@ -321,17 +335,13 @@ void DavServer::propfind(int socket, const Target &target)
         answerError(socket, 403, "Forbidden", "propfind-finite-depth");
         return;
     }
-    std::string body;
-    if (!readBody(socket, body))
+    TiXmlDocument doc;
+    const int parsed = readXml(socket, doc, "propfind");
+    if (parsed < 0)
         return;
     int mode = ModeAll;
     std::vector<PropName> asked;
-    if (body.find_first_not_of(" \t\r\n") != std::string::npos) {
-        TiXmlDocument doc;
-        if (!DavXml::parseBody(body, doc) || !DavXml::is(doc.RootElement(), kDav, "propfind")) {
-            answer(socket, 400, "Bad Request");
-            return;
-        }
+    if (parsed) {
         const TiXmlElement *root = doc.RootElement();
         if (const TiXmlElement *prop = DavXml::child(root, kDav, "prop")) {
             mode = ModeNamed;
@@ -380,12 +390,11 @@ void DavServer::propfind(int socket, const Target &target)
 
 void DavServer::proppatch(int socket, const Target &target)
 {
-    std::string body;
-    if (!readBody(socket, body))
-        return;
     TiXmlDocument doc;
-    if (!DavXml::parseBody(body, doc) || !DavXml::is(doc.RootElement(), kDav, "propertyupdate")) {
-        answer(socket, 400, "Bad Request");
+    const int parsed = readXml(socket, doc, "propertyupdate");
+    if (parsed <= 0) {
+        if (parsed == 0)
+            answer(socket, 400, "Bad Request");
         return;
     }
     struct stat st;

@@ -68,6 +68,9 @@ private:
     // The body (a bounded XML text) into out; 0 answered (413, or the connection gone).
     int readBody(int socket, std::string &out);
     void startBody(int socket); // 100 Continue when asked; the body's rate floor
+    // The body parsed as an XML document with that root element (DAV: namespace): 1; 0 when
+    // there is no body; -1 answered (400 when malformed or another root, 413 too large).
+    int readXml(int socket, TiXmlDocument &doc, const char *rootName);
     // A body in chunks into the file; 1 when it ended properly, 0 broken off or malformed.
     int readChunkedToFd(int socket, int fd);
     std::string hrefOf(const Target &target, int isFolder) const;
