@@ -4,7 +4,9 @@
 
 #include "platform/EntryName.h"
 #include "platform/FolderListing.h"
+#include "platform/Utf8.h"
 #include "platform/XmlDepth.h"
+#include "webserver/UniqueFd.h"
 #include "webserver/HttpFileServer.h"
 
 #include <tinyxml.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -27,8 +30,9 @@ constexpr char kStatusNotFound[] = "HTTP/1.1 404 Not Found";
 
 enum Mode { ModeAll, ModeNames, ModeNamed };
 
-const char *const kLiveNames[] = {"creationdate",     "getlastmodified", "getetag",    "resourcetype",
-                                  "getcontentlength", "getcontenttype",  "supportedlock", "lockdiscovery"};
+const char *const kLiveNames[] = {"creationdate",   "displayname",      "getlastmodified", "getetag",
+                                  "resourcetype",   "getcontentlength", "getcontenttype",  "supportedlock",
+                                  "lockdiscovery"};
 
 // The attribute a property is kept under: its namespace and name hashed (FNV-1a, 64 bits); the
 // value holds both in full, so a listing needs no table.
@@ -55,13 +59,17 @@ struct StoredProperty
 std::vector<StoredProperty> storedProperties(const char *path)
 {
     std::vector<StoredProperty> found;
-    char names[kAttributeMax];
-    const ssize_t length = llistxattr(path, names, sizeof names);
-    for (ssize_t i = 0; i < length; i += ssize_t(strlen(names + i)) + 1) {
-        if (strncmp(names + i, kAttributePrefix, strlen(kAttributePrefix)) != 0)
+    // Asked for their size first: most files have none, and a listing asks for thousands.
+    const ssize_t size = llistxattr(path, nullptr, 0);
+    if (size <= 0)
+        return found;
+    std::string names(size_t(size), '\0');
+    const ssize_t length = llistxattr(path, names.data(), names.size());
+    for (ssize_t i = 0; i < length; i += ssize_t(strlen(names.c_str() + i)) + 1) {
+        if (strncmp(names.c_str() + i, kAttributePrefix, strlen(kAttributePrefix)) != 0)
             continue;
         std::string value(kAttributeMax, '\0');
-        const ssize_t n = lgetxattr(path, names + i, value.data(), value.size());
+        const ssize_t n = lgetxattr(path, names.c_str() + i, value.data(), value.size());
         if (n < 0)
             continue;
         value.resize(size_t(n));
@@ -256,9 +264,18 @@ int DavServer::liveProperty(std::string &out, const PropName &name, const std::s
     const int folder = S_ISDIR(st.st_mode);
     const std::string &local = name.local;
     std::string value;
-    if (local == "creationdate")
+    if (local == "creationdate") {
         value = isoDate(st.st_mtime);
-    else if (local == "getlastmodified")
+    } else if (local == "displayname") {
+        // The entry's own name, as its href spells it when it is not UTF-8.
+        std::string last = href;
+        while (last.size() > 1 && last.back() == '/')
+            last.pop_back();
+        last = last.substr(last.rfind('/') + 1);
+        char decoded[kTextSize];
+        const bool readable = HttpServer::urlDecode(decoded, last.c_str()) && isValidUtf8(decoded);
+        value = DavXml::escaped(readable ? decoded : last.c_str());
+    } else if (local == "getlastmodified")
         value = httpDate(st.st_mtime);
     else if (local == "getetag")
         value = DavXml::escaped(etagOf(st));
@@ -275,10 +292,11 @@ int DavServer::liveProperty(std::string &out, const PropName &name, const std::s
         value = lockDiscovery(key);
     else
         return 0;
+    out.append("<D:").append(local);
     if (!valueWanted || value.empty())
-        out += "<D:" + local + "/>";
+        out.append("/>");
     else
-        out += "<D:" + local + ">" + value + "</D:" + local + ">";
+        out.append(">").append(value).append("</D:").append(local).append(">");
     return 1;
 }
 
@@ -303,6 +321,11 @@ void DavServer::appendResponse(std::string &xml, const std::string &href, const 
         for (const PropName &name : asked) {
             if (liveProperty(found, name, href, key, st, 1))
                 continue;
+            // DAV:'s own names are never kept (PROPPATCH refuses them): missing, without asking the disk.
+            if (name.ns == kDav) {
+                missing += emptyElement(name.ns, name.local);
+                continue;
+            }
             if (!storedRead) {
                 stored = storedProperties(full.c_str());
                 storedRead = true;
@@ -319,12 +342,14 @@ void DavServer::appendResponse(std::string &xml, const std::string &href, const 
                 missing += emptyElement(name.ns, name.local);
         }
     }
-    xml += "<D:response><D:href>" + DavXml::escaped(href) + "</D:href>";
+    xml.append("<D:response><D:href>").append(DavXml::escaped(href)).append("</D:href>");
     if (!found.empty() || missing.empty())
-        xml += "<D:propstat><D:prop>" + found + "</D:prop><D:status>" + kStatusOk + "</D:status></D:propstat>";
+        xml.append("<D:propstat><D:prop>").append(found).append("</D:prop><D:status>").append(kStatusOk).append(
+            "</D:status></D:propstat>");
     if (!missing.empty())
-        xml += "<D:propstat><D:prop>" + missing + "</D:prop><D:status>" + kStatusNotFound + "</D:status></D:propstat>";
-    xml += "</D:response>";
+        xml.append("<D:propstat><D:prop>").append(missing).append("</D:prop><D:status>").append(kStatusNotFound).append(
+            "</D:status></D:propstat>");
+    xml.append("</D:response>");
 }
 
 void DavServer::propfind(int socket, const Target &target)
@@ -364,18 +389,23 @@ void DavServer::propfind(int socket, const Target &target)
     }
     const int folder = S_ISDIR(st.st_mode);
     const std::string href = hrefOf(target, folder);
-    std::string xml = "<D:multistatus xmlns:D=\"DAV:\">";
+    std::string xml = DavXml::kProlog;
+    xml += "<D:multistatus xmlns:D=\"DAV:\">";
     appendResponse(xml, href, target.full, target.key, st, mode, asked);
     if (depth == "1" && folder) {
         // One level: a locked folder shows as itself, and what it holds only to its password.
         const std::string folderPath = target.full.back() == '/' ? target.full : target.full + "/";
         const std::string keyPrefix = target.key.empty() ? "" : target.key + "/";
-        for (const FolderListing::Entry &entry : FolderListing::entries(folderPath.c_str())) {
+        const std::vector<FolderListing::Entry> entries = FolderListing::entries(folderPath.c_str());
+        xml.reserve(entries.size() * 512);
+        // Each entry looked up in the folder held open, not along its whole path again.
+        const UniqueFd folderFd(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (const FolderListing::Entry &entry : entries) {
             if (EntryName::isOwnEntry(entry.name, true))
                 continue;
             const std::string full = folderPath + entry.name;
             struct stat child;
-            if (stat(full.c_str(), &child) != 0)
+            if (fstatat(folderFd.get(), entry.name.c_str(), &child, 0) != 0)
                 continue;
             const int childFolder = S_ISDIR(child.st_mode);
             const std::string childHref = href + DavXml::encodedPath(entry.name) + (childFolder ? "/" : "");
@@ -383,7 +413,7 @@ void DavServer::propfind(int socket, const Target &target)
         }
     }
     xml += "</D:multistatus>";
-    answerXml(socket, 207, "Multi-Status", xml);
+    answer(socket, 207, "Multi-Status", "", xml, DavXml::kType);
 }
 
 // --- PROPPATCH ---

@@ -42,6 +42,7 @@ constexpr char kPasswordWait[] = "password wait";
 constexpr char kLockedFolder[] = "locked";
 constexpr char kDavLockedBelow[] = "dav: a locked folder lies inside";
 constexpr long long kDefaultCopyChunk = 1 << 30;
+constexpr size_t kOneSendMax = 256 * 1024; // answers up to this size go out with their head
 
 unsigned nextTemporary()
 {
@@ -299,6 +300,9 @@ int DavServer::answer(int socket, int code, const char *reason, const std::strin
     HttpServer::rq().extraHeaders[0] = 0;
     head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
     const long headLength = long(head.size());
+    if (body.size() > kOneSendMax) // a long listing goes out from where it lies
+        return m_server.sendAnswer(socket, head.data(), headLength, headLength) &&
+               m_server.sendAll(socket, body.data(), long(body.size()));
     head += body;
     return m_server.sendAnswer(socket, head.data(), headLength, long(head.size()));
 }
@@ -306,8 +310,7 @@ int DavServer::answer(int socket, int code, const char *reason, const std::strin
 int DavServer::answerXml(int socket, int code, const char *reason, const std::string &xml,
                          const std::string &headers)
 {
-    return answer(socket, code, reason, headers, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + xml,
-                  "application/xml; charset=utf-8");
+    return answer(socket, code, reason, headers, DavXml::kProlog + xml, DavXml::kType);
 }
 
 int DavServer::answerError(int socket, int code, const char *reason, const char *condition)

@@ -131,6 +131,8 @@ private:
 namespace DavXml {
 
 constexpr size_t kMaxBodyBytes = 1 << 20; // a request body of properties or a lock
+constexpr char kProlog[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+constexpr char kType[] = "application/xml; charset=utf-8";
 constexpr int kMaxDepth = 64;
 
 // Parses a request body within the bounds; false when it is malformed, too deep or uses a

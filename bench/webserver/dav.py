@@ -11,7 +11,7 @@ import subprocess
 import sys
 import time
 
-ROUNDS = 3
+ROUNDS = int(os.environ.get("DAV_ROUNDS", "3"))
 LIST_FETCHES = 20
 # What rclone asks of every entry.
 RCLONE_PROPS = (b'<?xml version="1.0"?><d:propfind xmlns:d="DAV:"><d:prop><d:displayname/><d:getlastmodified/>'
@@ -39,6 +39,7 @@ def main():
     def clear():
         for name in os.listdir(up):
             os.remove(os.path.join(up, name))
+        os.sync()  # the last upload's write-back does not fall on the next one's time
 
     def dav_put():
         clear()
