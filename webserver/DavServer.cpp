@@ -572,17 +572,17 @@ int DavServer::removeTree(const std::string &full)
     return error ? 0 : 1;
 }
 
-void DavServer::remove(int socket, const Target &target)
+std::string DavServer::entryOf(const Target &target)
 {
     char where[kTextSize];
-    char folder[kTextSize];
-    char name[kTextSize];
-    char ext[kTextSize];
-    std::string bare = target.path;
-    while (!bare.empty() && bare.back() == '/')
-        bare.pop_back();
-    splitPath(bare.c_str(), folder, name, ext);
-    if (!m_server.deleteTarget(folder, name, ext, where)) {
+    return m_server.deleteTarget(target.folder.c_str(), target.name.c_str(), target.ext.c_str(), where) ? where : "";
+}
+
+void DavServer::remove(int socket, const Target &target)
+{
+    const std::string entry = entryOf(target);
+    const char *where = entry.c_str();
+    if (entry.empty()) {
         answer(socket, 403, "Forbidden");
         return;
     }
@@ -684,8 +684,9 @@ void DavServer::copyOrMove(int socket, const Target &target, int move)
         answer(socket, 403, "Forbidden");
         return;
     }
-    const std::string source = m_server.rootPath + target.key;
-    if (lstat(source.c_str(), &st) != 0) {
+    // A move takes a link itself; a copy copies what it leads to.
+    const std::string source = move ? entryOf(target) : m_server.rootPath + target.key;
+    if (source.empty() || lstat(source.c_str(), &st) != 0) {
         answer(socket, 404, "Not Found");
         return;
     }
@@ -726,7 +727,11 @@ void DavServer::copyOrMove(int socket, const Target &target, int move)
         answer(socket, 403, "Forbidden");
         return;
     }
-    const std::string to = m_server.rootPath + destination.key;
+    const std::string to = entryOf(destination); // a link there is replaced, not what it leads to
+    if (to.empty()) {
+        answer(socket, 403, "Forbidden");
+        return;
+    }
     struct stat existing;
     const int existed = lstat(to.c_str(), &existing) == 0;
     if (existed) {

@@ -95,6 +95,9 @@ private:
     int destinationOf(int socket, Target &out);
     // Resolves a decoded path from a client into out; 0 when it leaves the storage.
     int resolve(const std::string &path, Target &out);
+    // Where an action on the entry itself acts (rootPath + ...): a link itself, never what it
+    // leads to. "" for the root.
+    std::string entryOf(const Target &target);
     // Removes a file or a whole folder (links themselves, never what they lead to). 1 / 0.
     int removeTree(const std::string &full);
     int copyTree(const std::string &from, const std::string &to, int depth); // 1 / 0

@@ -81,8 +81,9 @@ TEST_F(DavServing, LockedFolderOpensOnlyToItsPasswordGivenAsBasic)
     for (const Case &c : cases) {
         const HttpResponse answer = exchange(port(), c.request);
         EXPECT_EQ(answer.status, c.status) << c.name;
-        if (c.status == 401)
+        if (c.status == 401) {
             EXPECT_EQ(answer.header("WWW-Authenticate").rfind("Basic realm=\"", 0), 0u) << c.name;
+        }
     }
     EXPECT_EQ(dav("GET", "/safe/secret.txt", right).body, "top secret");
     EXPECT_NE(listing("/safe/", right).body.find("<D:href>/safe/secret.txt</D:href>"), std::string::npos);
@@ -267,4 +268,21 @@ TEST_F(DavServing, ThePagesRequestsAreServedAsBefore)
     const HttpResponse options = dav("OPTIONS", "/");
     EXPECT_EQ(options.header("DAV"), "1, 2");
     EXPECT_NE(options.header("Allow").find("PROPFIND"), std::string::npos);
+}
+
+TEST_F(DavServing, ALinkIsMovedAndReplacedItselfNeverWhatItLeadsTo)
+{
+    write("real/inside.txt", "keep");
+    write("a.txt", "a");
+    ASSERT_EQ(symlink("real", (root + "link").c_str()), 0);
+    ASSERT_EQ(symlink("real", (root + "other").c_str()), 0);
+    start();
+    EXPECT_EQ(dav("COPY", "/a.txt", "Destination: /link\r\n").status, 204);
+    EXPECT_EQ(dav("MOVE", "/other", "Destination: /moved\r\n").status, 201);
+    EXPECT_EQ(dav("DELETE", "/moved").status, 204);
+    stop();
+    EXPECT_EQ(read("real/inside.txt"), "keep");
+    EXPECT_EQ(read("link"), "a");
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(root + "link")).isSymLink());
+    EXPECT_EQ(entries(""), QStringList({"a.txt", "link", "real"}));
 }
