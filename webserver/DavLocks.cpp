@@ -143,8 +143,7 @@ std::vector<DavLock> DavServer::locksOn(const std::string &key, int withParent, 
     std::lock_guard<std::mutex> guard(m_lockMutex);
     dropExpired();
     std::vector<DavLock> found;
-    const size_t slash = key.rfind('/');
-    const std::string parent = slash == std::string::npos ? std::string() : key.substr(0, slash);
+    const std::string parent = parentKey(key);
     for (const DavLock &lock : m_locks) {
         if (covers(lock, key) || (withParent && !key.empty() && lock.root == parent) ||
             (withBelow && isBelow(lock.root, key)))
@@ -322,10 +321,7 @@ void DavServer::lock(int socket, const Target &target)
     lock.token = newToken();
     if (!exists) {
         // A lock of an unmapped address makes an empty file there (RFC 4918 7.3).
-        const std::string parent = target.key.rfind('/') == std::string::npos ? "" : target.key.substr(0, target.key.rfind('/'));
-        struct stat folder;
-        const std::string parentFull = std::string(m_server.rootPath) + parent;
-        if (target.key.empty() || stat(parentFull.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        if (target.key.empty() || !isFolder(m_server.rootPath + parentKey(target.key))) {
             answer(socket, 409, "Conflict");
             return;
         }

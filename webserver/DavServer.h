@@ -89,6 +89,10 @@ private:
     void unlock(int socket, const Target &target);
 
     // --- names and paths ---
+    static std::string parentKey(const std::string &key); // "a/b" -> "a", "a" -> ""
+    static int isFolder(const std::string &full);
+    // A temporary name beside `full` that nobody sees: Marlow's own until renamed.
+    static std::string temporaryBeside(const std::string &full);
     // A new entry's name (the last part of the target): 1 acceptable; 0 answered (400).
     int acceptableName(int socket, const Target &target);
     // The Destination header as a target on this server, inside the storage; 0 answered.
@@ -101,6 +105,7 @@ private:
     // Removes a file or a whole folder (links themselves, never what they lead to). 1 / 0.
     int removeTree(const std::string &full);
     int copyTree(const std::string &from, const std::string &to, int depth); // 1 / 0
+    // --- (DavTree.cpp: DELETE, COPY, MOVE and the above) ---
 
     // --- properties (DavProperties.cpp) ---
     struct PropName
