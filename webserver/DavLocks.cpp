@@ -22,7 +22,6 @@ namespace {
 constexpr char kDav[] = "DAV:";
 constexpr int kDefaultLockSeconds = 3600;
 constexpr int kMaxLockSeconds = 7 * 24 * 3600;
-constexpr size_t kLocksMaxCount = 4096; // every client together
 constexpr char kTokenPrefix[] = "urn:uuid:";
 
 std::string newToken()
@@ -51,19 +50,6 @@ int timeoutSeconds(const std::string &value)
     if (value.rfind("Infinite", 0) == 0)
         return kMaxLockSeconds;
     return kDefaultLockSeconds;
-}
-
-// A lock of `lockRoot` (infinite or not) reaches `key`.
-bool covers(const DavLock &lock, const std::string &key)
-{
-    if (lock.root == key)
-        return true;
-    return lock.infinite && (lock.root.empty() || key.rfind(lock.root + "/", 0) == 0);
-}
-
-bool isBelow(const std::string &key, const std::string &folder)
-{
-    return key != folder && (folder.empty() || key.rfind(folder + "/", 0) == 0);
 }
 
 struct Condition
@@ -131,35 +117,6 @@ bool parseIf(const std::string &text, std::vector<ConditionList> &lists)
 
 } // namespace
 
-void DavServer::dropExpired()
-{
-    const long long now = nowMs();
-    m_locks.erase(std::remove_if(m_locks.begin(), m_locks.end(), [now](const DavLock &l) { return l.expiresMs <= now; }),
-                  m_locks.end());
-}
-
-std::vector<DavLock> DavServer::locksOn(const std::string &key, int withParent, int withBelow)
-{
-    std::lock_guard<std::mutex> guard(m_lockMutex);
-    dropExpired();
-    std::vector<DavLock> found;
-    const std::string parent = parentKey(key);
-    for (const DavLock &lock : m_locks) {
-        if (covers(lock, key) || (withParent && !key.empty() && lock.root == parent) ||
-            (withBelow && isBelow(lock.root, key)))
-            found.push_back(lock);
-    }
-    return found;
-}
-
-void DavServer::forgetLocksBelow(const std::string &key)
-{
-    std::lock_guard<std::mutex> guard(m_lockMutex);
-    m_locks.erase(std::remove_if(m_locks.begin(), m_locks.end(),
-                                 [&](const DavLock &l) { return l.root == key || isBelow(l.root, key); }),
-                  m_locks.end());
-}
-
 std::string DavServer::activeLock(const DavLock &lock)
 {
     const long long left = std::max<long long>(0, (lock.expiresMs - nowMs()) / 1000);
@@ -174,7 +131,7 @@ std::string DavServer::activeLock(const DavLock &lock)
 std::string DavServer::lockDiscovery(const std::string &key)
 {
     std::string xml;
-    for (const DavLock &lock : locksOn(key, 0, 0))
+    for (const DavLock &lock : m_locks.on(key, false, false))
         xml += activeLock(lock);
     return xml;
 }
@@ -222,7 +179,7 @@ int DavServer::ifHeaderHolds(int socket, const Target &target)
         struct stat st;
         const bool exists = stat(resource.full.c_str(), &st) == 0;
         const std::string etag = exists ? etagOf(st) : std::string();
-        const std::vector<DavLock> locks = locksOn(resource.key, 0, 0);
+        const std::vector<DavLock> locks = m_locks.on(resource.key, false, false);
         bool holds = true;
         for (const Condition &condition : list.conditions) {
             bool match;
@@ -242,7 +199,7 @@ int DavServer::ifHeaderHolds(int socket, const Target &target)
 
 int DavServer::writeAllowed(int socket, const Target &target, int withParent, int withBelow)
 {
-    const std::vector<DavLock> locks = locksOn(target.key, withParent, withBelow);
+    const std::vector<DavLock> locks = m_locks.on(target.key, withParent != 0, withBelow != 0);
     if (locks.empty())
         return 1;
     const std::vector<std::string> tokens = submittedTokens();
@@ -275,20 +232,13 @@ void DavServer::lock(int socket, const Target &target)
     const int seconds = timeoutSeconds(header("Timeout"));
     if (parsed == 0) {
         // A refresh: the If header names the lock.
-        const std::vector<std::string> tokens = submittedTokens();
-        std::lock_guard<std::mutex> guard(m_lockMutex);
-        dropExpired();
-        for (DavLock &held : m_locks) {
-            if (covers(held, target.key) && std::find(tokens.begin(), tokens.end(), held.token) != tokens.end()) {
-                held.seconds = seconds;
-                held.expiresMs = nowMs() + seconds * 1000LL;
-                const std::string xml = "<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery>" + activeLock(held) +
-                                        "</D:lockdiscovery></D:prop>";
-                answerXml(socket, 200, "OK", xml);
-                return;
-            }
+        DavLock held;
+        if (!m_locks.refresh(target.key, submittedTokens(), seconds, &held)) {
+            answer(socket, 412, "Precondition Failed");
+            return;
         }
-        answer(socket, 412, "Precondition Failed");
+        answerXml(socket, 200, "OK", "<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery>" + activeLock(held) +
+                                         "</D:lockdiscovery></D:prop>");
         return;
     }
     const TiXmlElement *info = doc.RootElement();
@@ -328,30 +278,24 @@ void DavServer::lock(int socket, const Target &target)
         if (!acceptableName(socket, target) || !writeAllowed(socket, target, 1, 0))
             return;
     }
-    {
-        std::lock_guard<std::mutex> guard(m_lockMutex);
-        dropExpired();
-        for (const DavLock &held : m_locks) {
-            const bool overlaps = covers(held, lock.root) || (lock.infinite && isBelow(held.root, lock.root));
-            if (overlaps && (held.exclusive || lock.exclusive)) {
-                answerXml(socket, 423, "Locked",
-                          "<D:error xmlns:D=\"DAV:\"><D:no-conflicting-lock><D:href>" + DavXml::escaped(held.href) +
-                              "</D:href></D:no-conflicting-lock></D:error>");
-                return;
-            }
-        }
-        if (m_locks.size() >= kLocksMaxCount) {
-            answer(socket, 503, "Service Unavailable");
-            return;
-        }
-        m_locks.push_back(lock);
+    DavLock conflict;
+    const DavLockTable::Added added = m_locks.add(lock, &conflict);
+    if (added == DavLockTable::Added::Conflict) {
+        answerXml(socket, 423, "Locked",
+                  "<D:error xmlns:D=\"DAV:\"><D:no-conflicting-lock><D:href>" + DavXml::escaped(conflict.href) +
+                      "</D:href></D:no-conflicting-lock></D:error>");
+        return;
+    }
+    if (added == DavLockTable::Added::Full) {
+        answer(socket, 503, "Service Unavailable");
+        return;
     }
     int code = 200;
     if (!exists) {
         UniqueFd made(open(target.full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         code = 201;
         if (!made.valid()) {
-            forgetLocksBelow(lock.root);
+            m_locks.forgetBelow(lock.root);
             answer(socket, 409, "Conflict");
             return;
         }
@@ -368,14 +312,8 @@ void DavServer::unlock(int socket, const Target &target)
         return;
     }
     token = token.substr(1, token.size() - 2);
-    std::lock_guard<std::mutex> guard(m_lockMutex);
-    dropExpired();
-    for (auto it = m_locks.begin(); it != m_locks.end(); ++it) {
-        if (it->token == token && covers(*it, target.key)) {
-            m_locks.erase(it);
-            answer(socket, 204, "No Content");
-            return;
-        }
-    }
-    answerError(socket, 409, "Conflict", "lock-token-matches-request-uri");
+    if (m_locks.release(target.key, token))
+        answer(socket, 204, "No Content");
+    else
+        answerError(socket, 409, "Conflict", "lock-token-matches-request-uri");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <mutex>
+#include "webserver/DavLockTable.h"
+
 #include <string>
 #include <vector>
 
@@ -8,19 +9,6 @@ class HttpFileServer;
 class TiXmlDocument;
 class TiXmlElement;
 struct stat;
-
-// One write lock a client holds (LOCK); the whole table lives while the server runs.
-struct DavLock
-{
-    std::string token; // "urn:uuid:..."
-    std::string root;  // the locked resource: canonical below the root, without a final "/"
-    std::string href;  // its address as the client asked it
-    std::string owner; // the client's owner element, as sent
-    bool exclusive = true;
-    bool infinite = false; // Depth: infinity (a folder and everything below it)
-    int seconds = 0;
-    long long expiresMs = 0;
-};
 
 // The storage as a WebDAV server (RFC 4918 class 1 and 2) on the page's address and port, so a
 // computer mounts the folder tree the page shows: OPTIONS, PROPFIND (Depth 0 and 1), PROPPATCH
@@ -40,7 +28,7 @@ public:
     int serve(int socket, const char *method);
     // kAccessAllow, or kAccessHandled after 401: every locked folder on the way to the canonical
     // path must be given its password.
-    int checkPasswords(int socket, const char *canonical);
+    [[nodiscard]] int checkPasswords(int socket, const char *canonical);
 
 private:
     HttpFileServer &m_server;
@@ -55,7 +43,7 @@ private:
         std::string folder, name, ext; // splitPath of the path
     };
     int isDavRequest(const char *method);
-    int admit(int socket, const char *method, Target &target);
+    [[nodiscard]] int admit(int socket, const char *method, Target &target);
     void dispatch(int socket, const char *method, const Target &target);
 
     // --- answers ---
@@ -66,13 +54,13 @@ private:
     int answerError(int socket, int code, const char *reason, const char *condition);
     std::string header(const char *name);
     // The body (a bounded XML text) into out; 0 answered (413, or the connection gone).
-    int readBody(int socket, std::string &out);
+    [[nodiscard]] int readBody(int socket, std::string &out);
     void startBody(int socket); // 100 Continue when asked; the body's rate floor
     // The body parsed as an XML document with that root element (DAV: namespace): 1; 0 when
     // there is no body; -1 answered (400 when malformed or another root, 413 too large).
-    int readXml(int socket, TiXmlDocument &doc, const char *rootName);
+    [[nodiscard]] int readXml(int socket, TiXmlDocument &doc, const char *rootName);
     // A body in chunks into the file; 1 when it ended properly, 0 broken off or malformed.
-    int readChunkedToFd(int socket, int fd);
+    [[nodiscard]] int readChunkedToFd(int socket, int fd);
     std::string hrefOf(const Target &target, int isFolder) const;
     static std::string etagOf(const struct stat &st);
 
@@ -94,17 +82,17 @@ private:
     // A temporary name beside `full` that nobody sees: Marlow's own until renamed.
     static std::string temporaryBeside(const std::string &full);
     // A new entry's name (the last part of the target): 1 acceptable; 0 answered (400).
-    int acceptableName(int socket, const Target &target);
+    [[nodiscard]] int acceptableName(int socket, const Target &target);
     // The Destination header as a target on this server, inside the storage; 0 answered.
-    int destinationOf(int socket, Target &out);
+    [[nodiscard]] int destinationOf(int socket, Target &out);
     // Resolves a decoded path from a client into out; 0 when it leaves the storage.
-    int resolve(const std::string &path, Target &out);
+    [[nodiscard]] int resolve(const std::string &path, Target &out);
     // Where an action on the entry itself acts (rootPath + ...): a link itself, never what it
     // leads to. "" for the root.
     std::string entryOf(const Target &target);
     // Removes a file or a whole folder (links themselves, never what they lead to). 1 / 0.
-    int removeTree(const std::string &full);
-    int copyTree(const std::string &from, const std::string &to, int depth); // 1 / 0
+    [[nodiscard]] int removeTree(const std::string &full);
+    [[nodiscard]] int copyTree(const std::string &from, const std::string &to, int depth); // 1 / 0
     // --- (DavTree.cpp: DELETE, COPY, MOVE and the above) ---
 
     // --- properties (DavProperties.cpp) ---
@@ -121,17 +109,13 @@ private:
                      const std::string &key, const struct stat &st, int valueWanted);
 
     // --- locks (DavLocks.cpp) ---
-    std::mutex m_lockMutex;
-    std::vector<DavLock> m_locks;
-    void dropExpired(); // m_lockMutex held
-    std::vector<DavLock> locksOn(const std::string &key, int withParent, int withBelow);
-    void forgetLocksBelow(const std::string &key);
+    DavLockTable m_locks;
     std::string lockDiscovery(const std::string &key);
     static std::string activeLock(const DavLock &lock);
     // The If header holds for the request (412 answered when not; 400 when it does not parse).
-    int ifHeaderHolds(int socket, const Target &target);
+    [[nodiscard]] int ifHeaderHolds(int socket, const Target &target);
     // The write may go on: every lock on the way was submitted in the If header; 423 answered.
-    int writeAllowed(int socket, const Target &target, int withParent, int withBelow);
+    [[nodiscard]] int writeAllowed(int socket, const Target &target, int withParent, int withBelow);
     std::vector<std::string> submittedTokens();
 };
 

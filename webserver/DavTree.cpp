@@ -110,7 +110,7 @@ void DavServer::remove(int socket, const Target &target)
         answer(socket, 500, "Internal Server Error");
         return;
     }
-    forgetLocksBelow(target.key);
+    m_locks.forgetBelow(target.key);
     m_server.logPair(socket, kDavDeleted, where);
     if (m_server.notify == 1)
         postServerMsg(kMsgFileDeleted, strdup((target.name + target.ext).c_str()));
@@ -251,17 +251,17 @@ void DavServer::copyOrMove(int socket, const Target &target, int move)
             answer(socket, 403, "Forbidden");
             return;
         }
-        forgetLocksBelow(destination.key);
+        m_locks.forgetBelow(destination.key);
     }
     int done;
     if (move) {
         done = rename(source.c_str(), to.c_str()) == 0;
         if (done)
-            forgetLocksBelow(target.key);
+            m_locks.forgetBelow(target.key);
     } else {
         done = copyTree(source, to, depth);
         if (!done)
-            removeTree(to); // nothing half copied stays
+            (void)removeTree(to); // nothing half copied stays
     }
     if (!done) {
         answer(socket, errno == ENOSPC ? 507 : 500, errno == ENOSPC ? "Insufficient Storage" : "Internal Server Error");
