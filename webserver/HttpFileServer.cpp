@@ -390,11 +390,9 @@ void HttpFileServer::deleteAndRedirect(int socket, const char *folder, const cha
 
 int HttpFileServer::servesBundle(const char *folder, const char *method)
 {
-    // A mounting client sees the storage only, a folder of that name included.
-    return !rq().davRequest && strcmp(folder, kResourceFolder) == 0 && strcmp(method, kMethodPost) != 0 &&
-                   !getQuery(kActKey)
-               ? 1
-               : 0;
+    if (rq().davRequest)
+        return 0; // a mounting client sees the storage only, a folder of that name included
+    return strcmp(folder, kResourceFolder) == 0 && strcmp(method, kMethodPost) != 0 && !getQuery(kActKey) ? 1 : 0;
 }
 
 int HttpFileServer::checkAccess(int socket, const char *fullPath, const char *folder, const char *name,
