@@ -27,6 +27,8 @@ TEST_PACKAGES=(
   # real WebDAV servers, load and download peers
   apache2 apache2-utils rclone openssl libxml2-utils nginx libnginx-mod-http-dav-ext wrk socat curl procps
   zbar-tools desktop-file-utils
+  # WebDAV clients and the server test suite run against the Wi-Fi transfer's WebDAV
+  litmus cadaver
   # MPRIS tests on a private session bus (dbus-run-session, dbus-send)
   dbus dbus-bin
   # archives checked by the real tools

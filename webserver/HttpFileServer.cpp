@@ -8,6 +8,7 @@
 #include "webserver/ServerMsg.h"
 #include "platform/Utf8.h"
 #include "webserver/CHelpers.h"
+#include "webserver/DavServer.h"
 #include "webserver/UniqueFd.h"
 #include "webserver/WebPaths.h"
 
@@ -101,7 +102,7 @@ size_t lastSegmentLength(const char *path)
 
 } // namespace
 
-HttpFileServer::HttpFileServer()
+HttpFileServer::HttpFileServer() : dav(std::make_unique<DavServer>(*this))
 {
     pageWidth = kPageWidth;
     iconWidth = kIconWidth;
@@ -204,6 +205,40 @@ int HttpFileServer::holdsLockedFolder(const char *path)
 {
     (void)path;
     return 0;
+}
+
+long long HttpFileServer::passwordWaitMs(const char *, const char *) { return 0; }
+void HttpFileServer::countFailure(const char *, const char *) {}
+void HttpFileServer::clearFailures(const char *, const char *) {}
+
+int HttpFileServer::lockedFolders(const char *canonical, char locks[][kTextSize], int capacity)
+{
+    // Every folder on the way from the root: "", "a/", "a/b/", the target too when it is one.
+    const char *relative = canonical;
+    char prefix[kTextSize];
+    char password[kTextSize];
+    int count = 0;
+    const size_t length = strlen(relative);
+    for (size_t i = 0; i <= length && count < capacity; ++i) {
+        if (i != 0 && relative[i - 1] != '/')
+            continue;
+        memcpy(prefix, relative, i);
+        prefix[i] = 0;
+        folderPassword(prefix, password);
+        if (password[0])
+            copyText(locks[count++], kTextSize, prefix);
+    }
+    return count;
+}
+
+int HttpFileServer::serveDav(int socket, const char *method)
+{
+    return davEnabled ? dav->serve(socket, method) : 0;
+}
+
+int HttpFileServer::takesChunkedBody(const char *method)
+{
+    return davEnabled && strcmp(method, "PUT") == 0 ? 1 : 0;
 }
 
 // --- routing ---
@@ -402,6 +437,8 @@ void HttpFileServer::deleteAndRedirect(int socket, const char *folder, const cha
 
 int HttpFileServer::servesBundle(const char *folder, const char *method)
 {
+    if (rq().davRequest)
+        return 0; // a mounting client sees the storage only, a folder of that name included
     return strcmp(folder, kResourceFolder) == 0 && strcmp(method, kMethodPost) != 0 && !getQuery(kActKey) ? 1 : 0;
 }
 
@@ -416,6 +453,8 @@ int HttpFileServer::checkAccess(int socket, const char *fullPath, const char *fo
         refuse(socket, 403, "Forbidden", kReservedMessage);
         return kAccessHandled;
     }
+    if (rq().davRequest)
+        return dav->checkPasswords(socket, rq().targetCanonical);
     return kAccessAllow;
 }
 

@@ -4,10 +4,12 @@
 #include "webserver/HttpServer.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class DavServer;
 class HtmlPage;
 class QString;
 struct archive;
@@ -42,6 +44,7 @@ constexpr int kSearchResultsMax = 500; // entries one search page shows
 // (or a new folder) of a dropped or picked folder goes into: its path in the tree, "/" between
 // the parts, percent-encoded UTF-8. A request without it acts in the addressed folder.
 constexpr char kTreeFolderHeader[] = "X-Marlow-Folder";
+constexpr int kLocksMax = 64; // folder depth that a password check looks at
 
 // Names of the web pages' addresses, shared by the file layer and the application's server.
 constexpr char kResourceFolder[] = "MAINRES/"; // the product's own pictures, scripts and pages
@@ -73,6 +76,11 @@ public:
     virtual int sendIcon(int socket, const char *path);             // 1, sends nothing
     // 1 when a delete of this path must be refused because a locked folder lies below it.
     virtual int holdsLockedFolder(const char *path);                // 0 here
+    // The brake on password guessing: the ms this address must still wait before it may try
+    // this locked folder's password, and the failures and successes that set it. None here.
+    virtual long long passwordWaitMs(const char *address, const char *lockFolder);
+    virtual void countFailure(const char *address, const char *lockFolder);
+    virtual void clearFailures(const char *address, const char *lockFolder);
 
     // Answers a GET by the first route of getRoutes that takes it; 0 when none does (a file).
     int onGet(int socket, const char *folder, const char *name, const char *ext) override;
@@ -102,6 +110,9 @@ public:
                     const char *ext, const char *method) override;
     // Every POST, and the deletes and new folders asked as links (act=delete, act=mkdir).
     int changesSomething(const char *method) override;
+    // A mounting client's requests (DavServer).
+    int serveDav(int socket, const char *method) override;
+    int takesChunkedBody(const char *method) override; // a mounting client's PUT
 
     // Appends the cell of one entry (a bare name within the listed folder) to a listing table;
     // every name is escaped for its place (URL, script string, attribute, text).
@@ -128,6 +139,8 @@ public:
     virtual std::string zipLinkText(); // "Download as ZIP" here
 
     // --- fields ---
+    // The storage is also served as WebDAV (DavServer); the application's server turns it on.
+    int davEnabled = 0;
     int pageWidth;
     int iconWidth;
     int iconHeight;
@@ -135,6 +148,11 @@ public:
     int cellHeight;
     int thumbWidth;
     int thumbHeight;
+
+protected:
+    // Locked folders from the root down to a canonical path below the root (RootPath),
+    // outermost first.
+    int lockedFolders(const char *canonical, char locks[][kTextSize], int capacity);
 
 private:
     // What a GET asks for: its address split as the hooks get it, and rootPath + all of it.
@@ -156,6 +174,8 @@ private:
     };
     static const GetRoute getRoutes[];
     void sendFolderPage(int socket, const char *folder); // the password page when it is locked
+    friend class DavServer;
+    std::unique_ptr<DavServer> dav;
     void newFolderAndRedirect(int socket, const char *folder); // act=mkdir&name=
     void searchBelow(int socket, const char *folder);          // act=search&q=
     // The names in a folder (canonical, below the root) in name order, Marlow's own left out.

@@ -257,6 +257,8 @@ int HttpServer::checkAccess(int, const char *, const char *, const char *, const
 {
     return kAccessAllow;
 }
+int HttpServer::serveDav(int, const char *) { return 0; }
+int HttpServer::takesChunkedBody(const char *) { return 0; }
 
 // --- one request ---
 
@@ -345,6 +347,8 @@ void HttpServer::handleRequest(int socket)
     rq().keepAsked = 0;
     rq().contentLength = -1;
     rq().headOnly = 0;
+    rq().davRequest = 0;
+    rq().chunkedBody = 0;
     rq().targetCanonical[0] = 0;
     if (NetConn *record = findConn(socket))
         record->dropSends = 0;
@@ -383,6 +387,8 @@ void HttpServer::handleRequest(int socket)
         return;
     }
     rq().headOnly = strcmp(method, kMethodHead) == 0;
+    if (serveDav(socket, method))
+        return;
     if (strcmp(method, kMethodGet) == 0 || rq().headOnly)
         handleGet(socket);
     else if (strcmp(method, kMethodPost) == 0)
@@ -397,6 +403,11 @@ int HttpServer::isOwnHost()
     getHeaderLine(value, kHostHeader);
     if (!value[0])
         return 1; // HTTP/1.0 needs none
+    return isOwnHostName(value);
+}
+
+int HttpServer::isOwnHostName(const char *value)
+{
     char host[kTextSize];
     hostWithoutPort(value, host);
     unsigned char address[sizeof(in6_addr)];
@@ -417,11 +428,21 @@ int HttpServer::isOwnHost()
 int HttpServer::readFraming()
 {
     int lengths = 0;
+    char method[kTextSize];
+    wordOf(rq().headers[0], 0, method, kTextSize);
     for (int i = 1; i < kHeaderLines && rq().headers[i][0]; ++i) {
         const char *line = rq().headers[i];
         const size_t te = strlen(kTransferEncodingHeader);
-        if (strncasecmp(line, kTransferEncodingHeader, te) == 0 && line[te] == ':')
-            return 0; // bodies come with a length only; chunked ones are not taken
+        if (strncasecmp(line, kTransferEncodingHeader, te) == 0 && line[te] == ':') {
+            // Bodies come with a length only, but where a chunked one is taken: once, alone.
+            const char *value = line + te + 1;
+            while (*value == ' ' || *value == '\t')
+                ++value;
+            if (rq().chunkedBody || strcasecmp(value, "chunked") != 0 || !takesChunkedBody(method))
+                return 0;
+            rq().chunkedBody = 1;
+            continue;
+        }
         const size_t cl = strlen(kContentLengthHeader);
         if (strncasecmp(line, kContentLengthHeader, cl) != 0 || line[cl] != ':')
             continue;
@@ -445,7 +466,7 @@ int HttpServer::readFraming()
             return 0; // "1 3", "nan", "12abc", "-1", "+5", "0x10"
         rq().contentLength = length;
     }
-    return 1;
+    return rq().chunkedBody && lengths > 0 ? 0 : 1;
 }
 
 int HttpServer::isOwnOriginRequest(int socket)
@@ -472,7 +493,13 @@ int HttpServer::isOwnOriginRequest(int socket)
 
 int HttpServer::changesSomething(const char *method)
 {
-    return strcmp(method, kMethodPost) == 0 ? 1 : 0;
+    // Of a mounting client's methods only OPTIONS and PROPFIND read, as GET and HEAD do.
+    static const char *const kReading[] = {kMethodGet, kMethodHead, "OPTIONS", "PROPFIND"};
+    for (const char *reading : kReading) {
+        if (strcmp(method, reading) == 0)
+            return 0;
+    }
+    return 1;
 }
 
 int HttpServer::readHeaders(int socket)

@@ -42,6 +42,8 @@ struct RequestState
     int keepAsked;     // the client asked to keep it (the script, over HTTP/1.1)
     long contentLength; // the body's length as the head declares it; -1: none declared
     int headOnly;       // a HEAD: every answer goes out without its body
+    int davRequest;     // served as WebDAV (a mounting client's), not as the page's
+    int chunkedBody;    // the body comes in chunks (takesChunkedBody); contentLength is -1
 };
 
 // Access decisions of checkAccess.
@@ -91,6 +93,12 @@ public:
     // refused (403) unless it came from this server's own pages (RequestOrigin), and a HEAD
     // of it is refused (405): a HEAD never changes anything.
     virtual int changesSomething(const char *method);
+    // A request the page never sends (WebDAV methods, and a few GETs and HEADs a mounting
+    // client sends): 1 when it was taken and answered. 0 here.
+    virtual int serveDav(int socket, const char *method);
+    // 1 when a request of this method may frame its body in chunks instead of a length (a
+    // mounting client's PUT of a file whose size it does not know). 0 here.
+    virtual int takesChunkedBody(const char *method);
 
     void onSocketEvent(int socket, int event) override;
     void serveConnection(int socket) override;
@@ -140,6 +148,7 @@ public:
     // (any port); a request without one passes. A page of another site that resolves its own
     // name to this machine still sends its name, and is refused.
     int isOwnHost();
+    static int isOwnHostName(const char *value); // the same for a Host value given
     // 1 when the request may change something: it came from this server's own pages, or from
     // a plain client that no browser marked as coming from another site (RequestOrigin).
     int isOwnOriginRequest(int socket);
@@ -165,7 +174,8 @@ protected:
     int headArrived(int socket);   // 1: line and headers are in; 0: not yet, or closed
     int readHeaders(int socket);   // 1 / 0 (answered or closed)
     // Reads the body's framing into contentLength: one Content-Length of digits only, and no
-    // Transfer-Encoding. 0 when the head frames its body any other way (answer 400 and close).
+    // Transfer-Encoding but a lone "chunked" where takesChunkedBody allows it. 0 when the head
+    // frames its body any other way (answer 400 and close).
     int readFraming();
     // Sends an answer (head and body, `length` bytes in all, the head its first headLength) in
     // one send; a HEAD gets the head alone, and every further byte of that answer is dropped.

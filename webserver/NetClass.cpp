@@ -9,7 +9,9 @@
 #include "webserver/UniqueFd.h"
 #include "webserver/UniqueFile.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <climits>
 #include <cerrno>
 #include <cstdarg>
 #include <chrono>
@@ -773,6 +775,11 @@ int NetClass::sendAll(int socket, const char *data, long length)
 
 int NetClass::sendFileData(int socket, const char *path)
 {
+    return sendFileData(socket, path, 0, -1);
+}
+
+int NetClass::sendFileData(int socket, const char *path, long long offset, long long length)
+{
     UniqueFd file(open(path, O_RDONLY | O_CLOEXEC));
     if (!file.valid())
         return 0;
@@ -783,10 +790,13 @@ int NetClass::sendFileData(int socket, const char *path)
     }
     if (record->dropSends)
         return 1;
+    off_t position = off_t(offset);
+    long long left = length < 0 ? LLONG_MAX : length;
     // The kernel copies the file straight to the socket unless the sent bytes are to be dumped.
-    while (!logSent) {
-        const ssize_t result = sendfile(socket, file.get(), nullptr, kSendfileChunk);
+    while (!logSent && left > 0) {
+        const ssize_t result = sendfile(socket, file.get(), &position, size_t(std::min<long long>(left, kSendfileChunk)));
         if (result > 0) {
+            left -= result;
             countSent(socket, record, result);
             if (!tooSlowToTake(socket, record))
                 continue;
@@ -810,15 +820,18 @@ int NetClass::sendFileData(int socket, const char *path)
         return 0;
     }
     std::vector<char> chunk(kChunkSize);
-    for (;;) {
-        const ssize_t n = read(file.get(), chunk.data(), kChunkSize);
+    while (left > 0) {
+        const ssize_t n = pread(file.get(), chunk.data(), size_t(std::min<long long>(left, kChunkSize)), position);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return 1;
+        position += n;
+        left -= n;
         if (!sendAll(socket, chunk.data(), n))
             return 0;
     }
+    return 1;
 }
 
 // --- receiving ---

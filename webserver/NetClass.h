@@ -78,6 +78,8 @@ public:
     void closeAll();
     int sendAll(int socket, const char *data, long length);      // 1 / 0
     int sendFileData(int socket, const char *path);              // 1 / 0 (sendfile when it can)
+    // `length` bytes of the file from `offset` on (length < 0: to its end). 1 / 0.
+    int sendFileData(int socket, const char *path, long long offset, long long length);
     // Count stored (delimiter found, consumed, not stored) / -2 out full / -1 connection gone.
     // `out` holds capacity + 1 bytes: the stored bytes are always followed by a 0.
     int readUntil(int socket, char *out, int capacity, const char *delimiter);

@@ -49,7 +49,6 @@ constexpr unsigned kBorderGrey = 0xEEEEEE;
 constexpr unsigned kUploadBlue = 0xE3E9FF;
 constexpr int kSpacerHeight = 10;
 constexpr char kTestedBrowsers[] = "<p></p>%s: FireFox, IE6, IE7, IE8, Safari";
-constexpr int kLocksMax = 64; // folder depth that a password check looks at
 
 // Placeholders of the folder page and their keys, in replacement order.
 const char *const kListPlaceholders[][2] = {
@@ -136,6 +135,7 @@ httpServerEx::httpServerEx() : passwordDelayMs(kDefaultPasswordDelayMs), unlocks
 {
     memset(failureTable, 0, sizeof(failureTable));
     notify = 1;
+    davEnabled = 1;
     copyText(rootPath, kTextSize, QFile::encodeName(Paths::serverRoot() + '/').constData());
 }
 
@@ -370,26 +370,6 @@ int httpServerEx::sendPasswordPageWithNote(int socket, const char *note)
 
 // --- locked folders ---
 
-int httpServerEx::lockedFolders(const char *canonical, char locks[][kTextSize], int capacity)
-{
-    // Every folder on the way from the root: "", "a/", "a/b/", the target too when it is one.
-    const char *relative = canonical;
-    char prefix[kTextSize];
-    char password[kTextSize];
-    int count = 0;
-    const size_t length = strlen(relative);
-    for (size_t i = 0; i <= length && count < capacity; ++i) {
-        if (i != 0 && relative[i - 1] != '/')
-            continue;
-        memcpy(prefix, relative, i);
-        prefix[i] = 0;
-        folderPassword(prefix, password);
-        if (password[0])
-            copyText(locks[count++], kTextSize, prefix);
-    }
-    return count;
-}
-
 void httpServerEx::readCookieToken(char *out)
 {
     readCookie(kUnlockCookie, kUnlockTokenHex, out);
@@ -471,6 +451,8 @@ int httpServerEx::checkAccess(int socket, const char *fullPath, const char *fold
         return kAccessAllow;
     if (HttpFileServer::checkAccess(socket, fullPath, folder, name, ext, method) != kAccessAllow)
         return kAccessHandled;
+    if (rq().davRequest)
+        return kAccessAllow; // a mounting client's locks were checked by its password there
 
     char locks[kLocksMax][kTextSize];
     const int count = lockedFolders(rq().targetCanonical, locks, kLocksMax);

@@ -82,9 +82,6 @@ private:
     // The folder page from the template with these groups (folders, images, texts, videos,
     // audios, others) of entry names relative to the page; closes the connection.
     int sendListing(int socket, const std::vector<std::string> *groups);
-    // Locked folders from the root down to a canonical path below the root (RootPath),
-    // outermost first.
-    int lockedFolders(const char *canonical, char locks[][kTextSize], int capacity);
     int isUnlocked(const char *lockFolder);
     // Unlocks the folder under a fresh token (never one the client chose); the unlocks the
     // client's current token held, if we issued it, move to the new token.
@@ -96,9 +93,9 @@ private:
     // 0 when this address may try this folder now. An address's own failures slow it down;
     // a folder slows everyone down only when guessed at from kFreeFailures addresses or more
     // (rotating addresses gains nothing), so one stranger never keeps the owner out.
-    long long passwordWaitMs(const char *address, const char *lockFolder);
-    void countFailure(const char *address, const char *lockFolder);
-    void clearFailures(const char *address, const char *lockFolder);
+    long long passwordWaitMs(const char *address, const char *lockFolder) override;
+    void countFailure(const char *address, const char *lockFolder) override;
+    void clearFailures(const char *address, const char *lockFolder) override;
     long long delayAfter(int failures, long long lastFailure) const; // ms still to wait
 
     struct FolderFailures

@@ -5,7 +5,8 @@
 #   autoindex and against 1,000 entries; CPU of an idle server over 10 s; peak memory with 15
 #   connections; chunked upload against the plain POST, broken off and resumed; a folder of
 #   1,000 files as ZIP against the plain download; GET / beside a trickling upload (round2.py);
-#   GET / from one address beside 40 slow connections of another (one_address.py).
+#   GET / from one address beside 40 slow connections of another (one_address.py); WebDAV's PUT
+#   and GET of 1 GiB against the page's, its PROPFIND of 10,000 entries against autoindex (dav.py).
 #   Usage: bash bench/webserver/run.sh BUILD_DIR
 set -euo pipefail
 
@@ -247,6 +248,9 @@ bytes_big=$(curl -s "http://127.0.0.1:$marlow_port/list$LIST_BIG/" | wc -c)
 bytes_nginx=$(curl -s "http://127.0.0.1:$nginx_port/list$LIST_BIG/" | wc -c)
 echo "folder page of 10,000 entries: marlow $(fmt "$marlow_big") s ($bytes_big bytes), nginx autoindex $(fmt "$nginx_big") s ($bytes_nginx bytes); ratio marlow/nginx time $(ratio "$marlow_big" "$nginx_big")"
 echo "folder page of 1,000 entries: marlow $(fmt "$marlow_small") s; 10,000 against 1,000: $(ratio "$marlow_big" "$marlow_small") times (goal <= 12)"
+
+# --- WebDAV: PUT and GET against the page's transfers, PROPFIND against autoindex ---
+python3 "$(dirname "$0")/dav.py" "$marlow_port" "$nginx_port" "$files" "$files/big.bin" "list$LIST_BIG"
 
 # --- the second round: chunked uploads, folders as ZIP, a trickling client beside a GET ---
 python3 "$(dirname "$0")/round2.py" "$marlow_port" "$files" "$files/big.bin" "$marlow_pid"

@@ -236,6 +236,29 @@ TEST_F(HttpServerExLock, RotatingAddressesDoesNotFlushTheBrake)
     EXPECT_TRUE(fresh.post("/safe/index.html", {{"textfield", "", kPassword}}).header("Set-Cookie").isEmpty());
 }
 
+TEST_F(HttpServerExLock, AMountingClientGivesThePasswordAsBasicAndGuessingWaitsAsOnThePage)
+{
+    server->passwordDelayMs = kMaxPasswordDelayMs;
+    const auto listing = [&](const char *source, const QByteArray &password) {
+        TestHttpClient client(port);
+        client.setSourceAddress(source);
+        const QByteArray basic = "Authorization: Basic " + ("mac:" + password).toBase64();
+        return client.raw("PROPFIND /safe/ HTTP/1.1\r\nHost: 127.0.0.1\r\nDepth: 1\r\n" + basic +
+                          "\r\nContent-Length: 0\r\n\r\n");
+    };
+    const HttpAnswer open = listing("127.0.0.1", kPassword);
+    EXPECT_EQ(open.status, 207);
+    EXPECT_TRUE(text(open.body).contains("/safe/secret.txt"));
+    EXPECT_TRUE(text(open.body).contains("/safe/inner/"));
+    for (int i = 0; i < kGuessesBeforeDelay; ++i)
+        EXPECT_EQ(listing("127.0.0.1", "guess").status, 401);
+    // The guessing address waits, even with the right password; another does not.
+    EXPECT_EQ(listing("127.0.0.1", kPassword).status, 401);
+    EXPECT_EQ(listing("127.0.0.2", kPassword).status, 207);
+    // The page's own requests are as they were: the password page, not a challenge.
+    EXPECT_TRUE(isPasswordPage(client().get("/safe/secret.txt")));
+}
+
 TEST_F(HttpServerExLock, FourWrongGuessesCostNothing)
 {
     server->passwordDelayMs = kMaxPasswordDelayMs;
