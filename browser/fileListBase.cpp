@@ -209,12 +209,9 @@ fileListBase::fileListBase(QWidget *parent) : CustomizeViewController(parent)
 
 fileListBase::~fileListBase()
 {
-    // The list thread reports through a guarded pointer, so waiting for it never deadlocks.
-    if (m_listThread.joinable())
-        m_listThread.join();
-    // A move or copy in flight reports through a guarded pointer as well.
-    if (m_workerThread.joinable())
-        m_workerThread.join();
+    // The list thread reports through a guarded pointer, so waiting for it never deadlocks;
+    // so do the workers, which end with their members.
+    stopListing();
     // Thumbnails still waiting are dropped; those being drawn end before the catalog may go.
     thumbnailPool().clear();
     thumbnailPool().waitForDone();
@@ -233,8 +230,6 @@ void fileListBase::listStart()
     list_t1 = 0;
     listFailure.clear();
     m_cursorSection = m_cursorRow = -1;
-    m_fileList.clear();
-    m_title.clear();
     m_shownList.clear();
     m_shownTitle.clear();
     redraw();
@@ -246,25 +241,28 @@ void fileListBase::listStart()
 
 void fileListBase::startListThread()
 {
-    if (m_listThread.joinable())
-        m_listThread.join(); // the earlier thread has reported and is ending
-    m_listThread = std::thread([this] { runListThread(); });
+    m_lister.start(
+        [this] {
+            Listing listing = listOnce();
+            while (list_t1.exchange(0))
+                listing = listOnce();
+            return listing;
+        },
+        [this](const Listing &listing) { takeListing(listing); });
 }
 
-void fileListBase::runListThread()
+Listing fileListBase::listOnce()
 {
-    int result = user_list();
-    while (list_t1.exchange(0))
-        result = user_list();
-    QPointer<fileListBase> self(this);
-    performOnMainThread([self, result] {
-        if (!self)
-            return;
-        if (result)
-            self->listOk(result);
-        else
-            self->listError();
-    });
+    const int result = user_list();
+    return Listing{m_fileList, m_title, result};
+}
+
+void fileListBase::takeListing(const Listing &listing)
+{
+    if (listing.result)
+        listOk(listing);
+    else
+        listError(listing);
 }
 
 int fileListBase::user_list()
@@ -274,10 +272,10 @@ int fileListBase::user_list()
     return 1;
 }
 
-void fileListBase::listOk(int)
+void fileListBase::listOk(const Listing &listing)
 {
-    m_shownList = m_fileList;
-    m_shownTitle = m_title;
+    m_shownList = listing.groups;
+    m_shownTitle = listing.titles;
     fileCount = countItems(m_shownList);
     redraw();
     UIUnlock();
@@ -293,11 +291,11 @@ void fileListBase::listOk(int)
         listStart();
 }
 
-void fileListBase::listError()
+void fileListBase::listError(const Listing &listing)
 {
     // A folder that could not be listed still offers its way back up.
-    m_shownList = m_fileList;
-    m_shownTitle = m_title;
+    m_shownList = listing.groups;
+    m_shownTitle = listing.titles;
     fileCount = 0;
     redraw();
     UIUnlock();
@@ -306,6 +304,12 @@ void fileListBase::listError()
     list_t = 0;
     CVCShowMsg(QString(), listFailure.isEmpty() ? localizedString(kUnableToConnect) : listFailure);
     emit listFinished();
+}
+
+fileListBase::Item fileListBase::menuItem(const QVariant &data) const
+{
+    const Item carried = data.value<Item>();
+    return carried ? carried : m_curFile;
 }
 
 QString fileListBase::getCurPath() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/FolderLister.h"
+#include "browser/WorkerThread.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/CustomizeViewController.h"
@@ -11,7 +13,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class fileInfoCell;
 class fileListBaseDelegate;
@@ -76,10 +77,12 @@ public:
     // --- fields ---
     QString m_path = QStringLiteral("");
     QStringList m_folderList;
-    QList<Group> m_fileList; // written by user_list on the list thread
+    // The listing user_list is making: written only by user_list, on the list thread while a
+    // listing runs; the screen shows the copy handed over when it ends (shownGroups).
+    QList<Group> m_fileList;
     QStringList m_title;
     long fileCount = 0;
-    int root_t = 0;
+    int root_t = 0; // 1 while the listing is of a disk's top folder; set by user_list
     int listStyle = kRowsStyle;
     int typeSelected = 0;
     QStringList fileTypeList;
@@ -112,10 +115,8 @@ public:
     // Virtual: a list may show something else than a listing (My Files' disk rows).
     virtual void listStart();
     // The listing hook, on the list thread; nonzero on success. The base empties the groups.
+    // It fills m_fileList/m_title and reads what the main thread set before the listing began.
     virtual int user_list();
-    void listOk(int result);
-    // Shows what the failed listing left (a ".." row below the top) and why it failed.
-    void listError();
     // Why the running listing failed, set by a list that knows (main thread); empty: the
     // message is "Unable to connect.". Cleared when a listing starts.
     QString listFailure;
@@ -349,6 +350,17 @@ signals:
     void operationFinished(); // a zip, unzip or picked file is stored and shown (or failed)
 
 protected:
+    // The list thread's end for a list whose user_list reads its own fields: its destructor
+    // calls this first. A listing waiting in listOnMainThread is let go.
+    void stopListing() { m_lister.stop(); }
+    bool listingStopped() const { return m_lister.stopped(); }
+    // A listing made by asynchronous requests on the main thread (FolderLister).
+    bool listOnMainThread(const std::function<void()> &start) { return m_lister.listOnMainThread(start); }
+    bool listed(bool ok, const std::function<void()> &keep = {}) { return m_lister.listed(ok, keep); }
+    // Runs a job on the queue's worker, after the moves and copies given to it before.
+    void runOnTransferWorker(std::function<void()> job) { m_transferWorker.post(std::move(job)); }
+    // The item a menu command carries (QVariant::fromValue(item)), else m_curFile.
+    Item menuItem(const QVariant &data) const;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -369,8 +381,13 @@ protected:
     void setToolbar(const QList<platform::BarButtonItem *> &items);
 
 private:
-    void runListThread();
+    Listing listOnce();
     void startListThread();
+    // The end of a listing, on the main thread, with the value the list thread handed over.
+    void takeListing(const Listing &listing);
+    void listOk(const Listing &listing);
+    // Shows what the failed listing left (a ".." row below the top) and why it failed.
+    void listError(const Listing &listing);
     void refuse();
     void buildNormalToolbar();
     void rebuildSelectBar();
@@ -395,7 +412,7 @@ private:
     platform::Button *m_errorBanner = nullptr;
     QList<Group> m_shownList;
     QStringList m_shownTitle;
-    std::thread m_listThread;
+    FolderLister m_lister{this};
 
     // --- transfer queue ---
     void runNextEntry();
@@ -405,9 +422,9 @@ private:
     void progressEnd();
     void finishDownload(const Item &item, const QString &localPath, bool ok, bool prepared);
     void startMove(const ExeEntry &entry);
-    // Runs one job on the list's worker thread (moves and copies, one at a time).
-    void startWorker(std::function<void()> job);
-    std::thread m_workerThread;
+    // The queue's moves and copies run here, one at a time; ZIP and unzip have a worker of their
+    // own, so neither waits for the other.
+    WorkerThread m_transferWorker;
     bool m_inRunner = false;
     bool m_runAgain = false;
 
@@ -422,4 +439,5 @@ private:
     platform::Toolbar *m_renameBar = nullptr;
     platform::TextField *m_renameField = nullptr;
     QPointer<QWidget> m_picker;
+    WorkerThread m_operationWorker;
 };

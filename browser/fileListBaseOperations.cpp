@@ -387,7 +387,7 @@ void fileListBase::onZip()
         files.append({item->fullPath, item->fullName});
     UILock();
     QPointer<fileListBase> self(this);
-    startWorker([self, archive, files] {
+    m_operationWorker.post([self, archive, files] {
         QString unread;
         const bool ok = ZipArchive::zip(archive, files, ZipArchive::kDefaultLevel, &unread);
         performOnMainThread([self, archive, ok, unread] {
@@ -419,7 +419,7 @@ void fileListBase::unzipFile(const Item &archive)
     const qint64 room = storageRoom();
     UILock();
     QPointer<fileListBase> self(this);
-    startWorker([self, source, target, room] {
+    m_operationWorker.post([self, source, target, room] {
         ZipArchive::UnzipReport report;
         const ZipArchive::UnzipResult result =
             ZipArchive::unzip(source, target, &report, room < 0 ? ZipArchive::kNoLimit : room);

@@ -111,14 +111,6 @@ bool fileListBase::storageAllows(qint64 bytes, bool inclusive)
     return allowed;
 }
 
-void fileListBase::startWorker(std::function<void()> job)
-{
-    // The previous job has reported (the queue runs one item at a time) and its thread is ending.
-    if (m_workerThread.joinable())
-        m_workerThread.join();
-    m_workerThread = std::thread(std::move(job));
-}
-
 // ---------------------------------------------------------------- the run
 
 void fileListBase::executeAdded(const Item &)
@@ -354,7 +346,7 @@ void fileListBase::startMove(const ExeEntry &entry)
     // thread, where the rows read it.
     auto moved = std::make_shared<fileInfoCell>(*item);
     QPointer<fileListBase> self(this);
-    startWorker([self, item, moved, target] {
+    m_transferWorker.post([self, item, moved, target] {
         moved->moveTo(target);
         const bool ok = moved->fullPath == target && !fileInfoCell::testFile(item->fullPath);
         performOnMainThread([self, item, moved, target, ok] {
@@ -386,7 +378,7 @@ QString fileListBase::user_download(const Item &item, const QString &folder, con
     const QString source = item->fullPath;
     // Bytes are shown for a file; a folder's many small files would spend more on counting.
     const qint64 total = item->type == fileInfoCell::kTypeFolder ? 0 : qint64(QFileInfo(source).size());
-    startWorker([self, shown, item, source, target, total] {
+    m_transferWorker.post([self, shown, item, source, target, total] {
         auto last = std::chrono::steady_clock::now();
         const auto progress = [&](qint64 done) {
             const auto now = std::chrono::steady_clock::now();
