@@ -395,7 +395,7 @@ private:
     platform::TableViewCell *makeGridCell(int section, int row);
     void requestThumbnail(const Item &item, QWidget *target);
     int selectAllWith(const std::function<int(const Item &)> &wanted);
-    // Keyboard (fileListBaseKeys.cpp).
+    // Keyboard (FileListKeys.cpp).
     bool takesKeysFrom(QWidget *receiver, int key) const;
     void moveCursor(int step);
     void setCursor(int section, int row);
