@@ -59,6 +59,7 @@ const QString kStoppedAt = QStringLiteral("It stopped at %@.");
 const QString kSkippedEntries =
     QStringLiteral("Items left out of the archive (%@), as they would reach outside its folder:");
 const QString kMoreSkipped = QStringLiteral("and %@ more");
+const QString kRenameFailed = QStringLiteral("The item could not be renamed.");
 const QString kZipFailed = QStringLiteral("The archive could not be made.");
 const QString kNotRead = QStringLiteral("%@ could not be read.");
 constexpr int kSkippedShown = 5;    // names listed in the message; the rest are counted
@@ -76,6 +77,7 @@ constexpr int kRenameFieldHeight = 30;
 constexpr int kRenameBarReserve = 235; // the two buttons and the title beside the field
 const QStringList kPickedPatterns = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.heic", "*.webp", "*.mov",
                                      "*.mp4", "*.m4v", "*.3gp", "*.avi", "*.mkv"};
+const QString kRenameLog = QStringLiteral("rename failed: %1 -> %2");
 const QString kZipLog = QStringLiteral("zip failed: %1");
 const QString kUnzipLog = QStringLiteral("unzip failed: %1");
 const QString kMailLog = QStringLiteral("xdg-email: %1");
@@ -360,14 +362,22 @@ void fileListBase::renameDone()
         CVCShowMsg(QString(), localizedString(kReservedName));
         return;
     }
+    bool failed = false;
     for (const Item &item : getSelectedFiles()) {
         const QString &extension = item->externsion;
         QString target = item->path + text;
         if (!extension.isEmpty())
             target += u'.' + extension;
-        item->moveTo(user_getFilename(target));
+        target = user_getFilename(target);
+        const QString before = item->fullPath;
+        if (!item->tryMoveTo(target)) {
+            systemLog(kRenameLog.arg(before, target));
+            failed = true;
+        }
     }
     closeRename();
+    if (failed)
+        CVCShowMsg(QString(), localizedString(kRenameFailed));
 }
 
 // ---------------------------------------------------------------- ZIP

@@ -347,8 +347,8 @@ void fileListBase::startMove(const ExeEntry &entry)
     auto moved = std::make_shared<fileInfoCell>(*item);
     QPointer<fileListBase> self(this);
     m_transferWorker.post([self, item, moved, target] {
-        moved->moveTo(target);
-        const bool ok = moved->fullPath == target && !fileInfoCell::testFile(item->fullPath);
+        // A move across disks whose source resists removal is no finished move either.
+        const bool ok = moved->tryMoveTo(target) && !fileInfoCell::testFile(item->fullPath);
         performOnMainThread([self, item, moved, target, ok] {
             if (!self)
                 return;

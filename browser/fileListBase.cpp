@@ -83,7 +83,6 @@ fileListBase::~fileListBase()
 
 void fileListBase::listStart()
 {
-    list_needed = 0;
     if (list_t) {
         list_t1 = 1;
         return;

@@ -93,10 +93,7 @@ public:
     int rename_t = 0;
     std::atomic<int> list_t{0};  // main thread writes; the list thread reads
     std::atomic<int> list_t1{0}; // main thread sets, the list thread clears
-    int list_needed = 0;
-    QList<fileListBaseDelegate *> delegates;
     QString folderPassword = QStringLiteral("");
-    int donotuse = 0;
     QString filterSymbol;
     QString filterName;
     QString server = QStringLiteral("");
@@ -117,25 +114,15 @@ public:
     // The listing hook, on the list thread; nonzero on success. The base empties the groups.
     // It fills m_fileList/m_title and reads what the main thread set before the listing began.
     virtual int user_list();
-    // Why the running listing failed, set by a list that knows (main thread); empty: the
-    // message is "Unable to connect.". Cleared when a listing starts.
-    QString listFailure;
     QString getCurPath() const;
     virtual void user_openFolder(const Item &item);
     virtual void user_parentFolder(const Item &item);
-    // Adds items to m_fileList/m_title in the fixed group order; for user_list.
-    void setGroups(const QList<Item> &items);
     void filterByType(const QString &kind);
     void findAndShow(const QString &fullPath);
 
     // --- opening ---
     virtual int openFile(const Item &item);
     QStringList user_getAllImages(const QString &folder, const QString &frist) const;
-    // A kind whose viewer is not there yet: logged and told in a short message.
-    void viewerMissing(const QString &viewer, const Item &item);
-    // Where viewers are pushed: pustNav, else this screen's own stack.
-    platform::NavigationController *viewerStack() const;
-    void pushViewer(platform::ViewController *viewer);
     // The text editor on a ".txt" item of this list (the "editText" command).
     void editText(const Item &item);
     void dlgTextEditDone(DlgTextEdit *editor) override;
@@ -145,19 +132,12 @@ public:
     QList<Item> getSelectedFiles() const;
     // 0 when the item may not be selected (the refusal sound plays for a tap).
     virtual int selectAFile(const Item &item, int select);
-    static QString getSameType(const QList<Item> &items);
-    static QString getSameName(const QList<Item> &items);
     void selectCommand(const QString &identifier);
 
     // --- modes and bars ---
     virtual void toNormalMode();
     virtual void toEditMode();
     void updateButton();
-    void UILock(bool animated = true);
-    void UILockAndLeftButton(bool animated = true);
-    void UIUnlock(bool animated = true);
-    void showErrorBanner(int count);
-    void playWavFile();
 
     static QString formatTime(double seconds);
     static QString sizeText(qint64 bytes);
@@ -211,7 +191,6 @@ public:
     virtual void onRename();
     virtual void onZip();
     virtual void onAction();
-    void operationMissing(const QString &operation);
     // The bytes taken below m_path, every file counted, folders entered (the storage limit of a
     // disk with a sizeCount). O(files below m_path).
     virtual qint64 usedSize() const;
@@ -239,21 +218,13 @@ public:
 
     // The list whose selection is on the clipboard (the catalog's m_copyCon), or null.
     static fileListBase *clipboardList();
-    // After a cut is pasted: the source list's clipboard and the catalog's pointer to it empty.
-    void emptyCutClipboard(fileListBase *source);
     void CVCuser_onMenu(const QString &identifier, const QVariant &data) override;
-    // Deletes the selection (a local list at once, a server's through the queue).
-    void deleteSelected();
     bool textFieldShouldReturn(platform::TextField *field);
-    void renameDone();
     void renameCancel();
     // Unpacks an archive of this folder into a new folder named after it.
     void unzipFile(const Item &archive);
     // Stores picked pictures as JPEG and movies as ".mov" in the current folder.
     virtual void imagePickerController(const QStringList &picked);
-    // One picked file stored under the free name `target` gives for its kind (a picture at JPEG
-    // quality 60, a movie as it is); "" when it is neither or could not be stored (logged).
-    static QString storePicked(const QString &path, const std::function<QString(const QString &kind)> &target);
 
     // --- transfer queue ---
     // One piece of work: the list that supplies the item ("con", absent for the upload half of
@@ -281,22 +252,12 @@ public:
     int execute_t = 0;                       // 1 while a run is in progress
     int executeCount = 0;                    // items added and not yet finished in this run
     QPointer<TransferProgressView> m_progressView; // the title view during a run
-    QPointer<QWidget> m_titleViewBak;        // the title view to restore after a run
     QList<QPair<QString, QString>> saveFileAct; // (path, act) of transfers in flight
     QPointer<fileListBase> downloadDest;     // the list whose queue waits for this list's downloads
     QString lastDownload;                    // local copy of the last file fetched for a pair
 
-    // Counts one more item (before its entry is appended).
-    void executeAdded(const Item &item);
     // Starts a run unless the queue is empty or a run is in progress.
     void executeStart();
-    // Starts the next entry, or ends the run when none is left.
-    void executeRunNextOne();
-    // The start and the end of one item, on the main thread.
-    void executeOneStart(const Item &item);
-    void executeOneOk(const Item &item);
-    // item may be null; a non-null item is listed in errorFiles.
-    void executeOneError(const Item &item);
     // The end of a run: counters cleared, title restored, listeners told, the list listed again.
     virtual void executeAllOk();
     // Queues one "uploadTemp" of a local item into the current folder and starts the queue.
@@ -328,20 +289,9 @@ public:
     void uploadFileError(const Item &localItem);
     void deleteFileOk(const Item &item);
     void deleteFileError(const Item &item);
-    void serverCopyOk(const Item &item, const QString &serverPath);
-    void serverCopyError(const Item &item);
 
     // The failures overlay and the errors screen it opens.
     void showErrorsList();
-    // Total bytes of a file or of everything below a folder.
-    static qint64 diskSize(const QString &path);
-    // Whether the list's storage may take bytes more; says so when not.
-    bool storageAllows(qint64 bytes, bool inclusive);
-    // The bytes the list's disk may still take under its limit (0 when full), -1 when it has
-    // no limit. O(files below m_path).
-    qint64 storageRoom() const;
-    // The storage limit's message, after a line of its own when there is one.
-    void showStorageLimit(const QString &before = QString());
     // A folder path with its closing "/", joined with a name.
     static QString inFolder(const QString &folder, const QString &name);
 
@@ -350,6 +300,24 @@ signals:
     void operationFinished(); // a zip, unzip or picked file is stored and shown (or failed)
 
 protected:
+    QList<fileListBaseDelegate *> delegates;
+    int donotuse = 0;
+    // Why the running listing failed, set by a list that knows (main thread); empty: the
+    // message is "Unable to connect.". Cleared when a listing starts.
+    QString listFailure;
+    void serverCopyOk(const Item &item, const QString &serverPath);
+    void serverCopyError(const Item &item);
+    void UILock(bool animated = true);
+    void UILockAndLeftButton(bool animated = true);
+    void UIUnlock(bool animated = true);
+    // Adds items to m_fileList/m_title in the fixed group order; for user_list.
+    void setGroups(const QList<Item> &items);
+    void pushViewer(platform::ViewController *viewer);
+    // After a cut is pasted: the source list's clipboard and the catalog's pointer to it empty.
+    void emptyCutClipboard(fileListBase *source);
+    // One picked file stored under the free name `target` gives for its kind (a picture at JPEG
+    // quality 60, a movie as it is); "" when it is neither or could not be stored (logged).
+    static QString storePicked(const QString &path, const std::function<QString(const QString &kind)> &target);
     // The list thread's end for a list whose user_list reads its own fields: its destructor
     // calls this first. A listing waiting in listOnMainThread is let go.
     void stopListing() { m_lister.stop(); }
@@ -381,6 +349,37 @@ protected:
     void setToolbar(const QList<platform::BarButtonItem *> &items);
 
 private:
+    QPointer<QWidget> m_titleViewBak;        // the title view to restore after a run
+    // Counts one more item (before its entry is appended).
+    void executeAdded(const Item &item);
+    // Starts the next entry, or ends the run when none is left.
+    void executeRunNextOne();
+    // The start and the end of one item, on the main thread.
+    void executeOneStart(const Item &item);
+    void executeOneOk(const Item &item);
+    // item may be null; a non-null item is listed in errorFiles.
+    void executeOneError(const Item &item);
+    // Total bytes of a file or of everything below a folder.
+    static qint64 diskSize(const QString &path);
+    // Whether the list's storage may take bytes more; says so when not.
+    bool storageAllows(qint64 bytes, bool inclusive);
+    // The bytes the list's disk may still take under its limit (0 when full), -1 when it has
+    // no limit. O(files below m_path).
+    qint64 storageRoom() const;
+    // The storage limit's message, after a line of its own when there is one.
+    void showStorageLimit(const QString &before = QString());
+    void playWavFile();
+    void showErrorBanner(int count);
+    static QString getSameType(const QList<Item> &items);
+    static QString getSameName(const QList<Item> &items);
+    // A kind whose viewer is not there yet: logged and told in a short message.
+    void viewerMissing(const QString &viewer, const Item &item);
+    // Where viewers are pushed: pustNav, else this screen's own stack.
+    platform::NavigationController *viewerStack() const;
+    void operationMissing(const QString &operation);
+    // Deletes the selection (a local list at once, a server's through the queue).
+    void deleteSelected();
+    void renameDone();
     Listing listOnce();
     void startListThread();
     // The end of a listing, on the main thread, with the value the list thread handed over.

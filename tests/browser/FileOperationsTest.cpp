@@ -632,3 +632,19 @@ TEST_F(FileOperationsTest, AZipStartedDuringALongPasteEndsWhileThePasteRunsAndTh
     EXPECT_EQ(entries(root + "/Photos"), QStringList({"Photos.zip", "beach.jpg", "big.bin", "notes.txt"}));
     EXPECT_EQ(QFileInfo(root + "/Photos/big.bin").size(), 1 << 20);
 }
+
+TEST_F(FileOperationsTest, ARenameThatFailsSaysSoAndLeavesTheFolderAsItWas)
+{
+    file("a.txt");
+    file("b.txt");
+    show();
+    select({"a.txt"});
+    QFile::remove(root + "/a.txt"); // gone behind the list's back: its move cannot happen
+    rename("c");
+    MessageBox *box = message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), QString("The item could not be renamed."));
+    box->dismissWithClickedButtonIndex(0);
+    EXPECT_EQ(list->rename_t, 0);
+    EXPECT_EQ(entries(root), QStringList({"b.txt"}));
+}
