@@ -288,7 +288,6 @@ void fileListBase::buildRenameBar()
     m_renameField->setBorderStyle(TextField::BorderRoundedRect);
     m_renameField->setReturnKeyType(TextField::ReturnDone);
     m_renameField->resize(120, kRenameFieldHeight);
-    connect(m_renameField, &QLineEdit::returnPressed, this, [this] { textFieldShouldReturn(m_renameField); });
     auto *done = BarButtonItem::withTitle(localizedString(kDoneTitle), BarButtonItem::DoneStyle,
                                           [this](BarButtonItem *) { renameDone(); }, m_renameBar);
     done->setObjectName(kRenameDone);
@@ -376,8 +375,10 @@ void fileListBase::renameDone()
         }
     }
     closeRename();
-    if (failed)
+    if (failed) {
         CVCShowMsg(QString(), localizedString(kRenameFailed));
+        listStart(); // the rows show what the disk holds
+    }
 }
 
 // ---------------------------------------------------------------- ZIP

@@ -648,3 +648,22 @@ TEST_F(FileOperationsTest, ARenameThatFailsSaysSoAndLeavesTheFolderAsItWas)
     EXPECT_EQ(list->rename_t, 0);
     EXPECT_EQ(entries(root), QStringList({"b.txt"}));
 }
+
+TEST_F(FileOperationsTest, EnterInTheRenameFieldLeavesItsMessageOnScreen)
+{
+    file("report.txt");
+    show();
+    select({"report.txt"});
+    tapToolbar(list->m_renameItem);
+    auto *field = list->findChild<TextField *>(fileListBase::kRenameField);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "con");
+    QTest::keyClick(field, Qt::Key_Return);
+    MessageBox *box = message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), QString("This file name is not available for use, please try another name."));
+    box->dismissWithClickedButtonIndex(0);
+    QTest::keyClicks(field, "x"); // "conx"
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(entries(root), QStringList({"conx.txt"}));
+}
