@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class fileInfoCell;
 class fileListBaseDelegate;
@@ -227,25 +228,37 @@ public:
     virtual void imagePickerController(const QStringList &picked);
 
     // --- transfer queue ---
+    // What a queue entry does; a switch over it is checked by the compiler for every act.
+    enum class QueueAct {
+        Download,
+        Move,
+        Upload,
+        UploadTemp,
+        Delete,
+        ServerCopy,
+        DownloadToWaitUpload,
+        UploadLastAndDelete,
+        DownloadAndOpen, // a server's file fetched to be opened, never queued
+    };
+    // The act's name, which a transfer in flight keeps (saveAct) and a transfer hook receives.
+    static QString actName(QueueAct act);
     // One piece of work: the list that supplies the item ("con", absent for the upload half of
     // a server-to-server pair), the act, the item ("file", absent there too) and the target folder.
     struct ExeEntry {
         QPointer<fileListBase> con;
-        QString act;
+        QueueAct act;
         Item file;
         QString destPath;
     };
-    // Acts.
-    static const QString kActDownload;
-    static const QString kActMove;
-    static const QString kActPaste;
-    static const QString kActUpload;
-    static const QString kActUploadTemp;
-    static const QString kActDelete;
-    static const QString kActServerCopy;
-    static const QString kActDownloadToWaitUpload;
-    static const QString kActUploadLastAndDelete;
-    static const QString kActDownloadAndOpen;
+    static constexpr QueueAct kActDownload = QueueAct::Download;
+    static constexpr QueueAct kActMove = QueueAct::Move;
+    static constexpr QueueAct kActUpload = QueueAct::Upload;
+    static constexpr QueueAct kActUploadTemp = QueueAct::UploadTemp;
+    static constexpr QueueAct kActDelete = QueueAct::Delete;
+    static constexpr QueueAct kActServerCopy = QueueAct::ServerCopy;
+    static constexpr QueueAct kActDownloadToWaitUpload = QueueAct::DownloadToWaitUpload;
+    static constexpr QueueAct kActUploadLastAndDelete = QueueAct::UploadLastAndDelete;
+    static constexpr QueueAct kActDownloadAndOpen = QueueAct::DownloadAndOpen;
     static const QString kErrorTitle; // the text of the failures overlay (kErrorBanner)
 
     QList<ExeEntry> m_exeList;               // work not yet started
@@ -266,7 +279,7 @@ public:
     void saveAct(const QString &act, const QString &path);
     QString popAct(const QString &path);
     // Appends one entry and counts it.
-    void queueEntry(fileListBase *con, const QString &act, const Item &file, const QString &destPath);
+    void queueEntry(fileListBase *con, QueueAct act, const Item &file, const QString &destPath);
 
     // Transfer hooks. A local list copies (user_download) and deletes (user_delete); a server
     // browser overrides all four and reports each item by the completion calls below.
@@ -419,6 +432,8 @@ private:
     void countOff();
     void progressStart(int count);
     void progressEnd();
+    // The act kept for a transfer in flight, taken back; none when it had none.
+    std::optional<QueueAct> popQueueAct(const QString &path);
     void finishDownload(const Item &item, const QString &localPath, bool ok, bool prepared);
     void startMove(const ExeEntry &entry);
     // The queue's moves and copies run here, one at a time; ZIP and unzip have a worker of their

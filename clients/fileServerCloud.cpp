@@ -66,7 +66,7 @@ void fileServerCloud::downloadFinished(const Item &item, const QString &localPat
     if (item && item->actResultString.isEmpty())
         item->actResultString = error;
     for (const auto &pending : std::as_const(saveFileAct))
-        if (pending.first == localPath && pending.second == kDownloadAndOpen)
+        if (pending.first == localPath && pending.second == actName(kActDownloadAndOpen))
             downloadToOpenFailed(error);
     downloadFileError(item, localPath);
 }

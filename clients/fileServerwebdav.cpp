@@ -215,7 +215,7 @@ void fileServerwebdav::downloadFileFailed(const Item &item, const QString &dest,
     systemLog(QStringLiteral("fileServerwebdav: download of %1 failed: %2").arg(item->fullPath, error));
     item->actResultString = error;
     for (const auto &pending : std::as_const(saveFileAct))
-        if (pending.first == dest && pending.second == kDownloadAndOpen)
+        if (pending.first == dest && pending.second == actName(kActDownloadAndOpen))
             downloadToOpenFailed(error);
     downloadFileError(item, dest);
 }
