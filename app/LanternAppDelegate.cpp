@@ -260,7 +260,8 @@ void LanternAppDelegate::migrateToTwoDisks()
         systemLog(QStringLiteral("%1   ----->   %2").arg(source, target));
         fileInfoCell item;
         item.initWithPath(source);
-        item.moveTo(target);
+        if (!item.tryMoveTo(target))
+            systemLog(QStringLiteral("%1 stays in Documents: it could not be moved").arg(source));
     }
 }
 

@@ -255,7 +255,6 @@ int FileManager::user_list()
         return 1;
     }
     root_t = getCurPath() == withSlash(Paths::documents()) ? 1 : 0;
-    m_curFile.reset();
     // From 5.0 on ".." leads from the top of a disk back to the disks.
     // A folder that cannot be read lists as empty (with its "..").
     listLocalFolder(Paths::twoDisks());
@@ -348,18 +347,21 @@ void FileManager::accessoryButtonTappedForRowWithIndexPath(TableView *, const In
 void FileManager::showItemMenu(const Item &item)
 {
     CVCMenuReset();
+    // Every command carries its item: a listing that ends while the menu is open replaces the
+    // rows, not the item the user chose from.
+    const QVariant chosen = QVariant::fromValue(item);
     const bool folder = item->type == fileInfoCell::kTypeFolder;
     if (!folder)
-        CVCMenuAdd(kOpenAs, localizedString(newWebDlg::kOpenAsTitle), QVariant());
+        CVCMenuAdd(kOpenAs, localizedString(newWebDlg::kOpenAsTitle), chosen);
     if (folder)
-        CVCMenuAdd(kEditFolder, localizedString(kEditTitle), QVariant());
+        CVCMenuAdd(kEditFolder, localizedString(kEditTitle), chosen);
     else if (item->externsion == kTxt)
-        CVCMenuAdd(kEditText, localizedString(kEditTitle), QVariant());
+        CVCMenuAdd(kEditText, localizedString(kEditTitle), chosen);
     if (item->type == fileInfoCell::kTypeImage)
-        CVCMenuAdd(kSaveToPhoto, localizedString(kSaveToAlbumTitle), QVariant());
+        CVCMenuAdd(kSaveToPhoto, localizedString(kSaveToAlbumTitle), chosen);
     const int destructive = int(CVCMenuIdentifier.size());
-    CVCMenuAdd(kDeleteAtRightButton, localizedString(kDeleteTitle), QVariant());
-    CVCMenuAdd(kCancel, localizedString(kCancelTitle), QVariant());
+    CVCMenuAdd(kDeleteAtRightButton, localizedString(kDeleteTitle), chosen);
+    CVCMenuAdd(kCancel, localizedString(kCancelTitle), chosen);
     QWidget *row = widgetForItem(item);
     if (Idiom::isTablet() && row)
         CVCMenuShowFromRect(row->rect(), row, item->fullName, destructive);
@@ -369,7 +371,7 @@ void FileManager::showItemMenu(const Item &item)
 
 void FileManager::CVCuser_onMenu(const QString &identifier_, const QVariant &data)
 {
-    const Item item = m_curFile;
+    const Item item = menuItem(data);
     if (!item || (identifier_ != kOpenAs && identifier_ != kEditFolder && identifier_ != kEditText &&
                   identifier_ != kSaveToPhoto && identifier_ != kDeleteAtRightButton && identifier_ != kDeleteFolder1)) {
         fileListBaseEx::CVCuser_onMenu(identifier_, data);
@@ -385,7 +387,7 @@ void FileManager::CVCuser_onMenu(const QString &identifier_, const QVariant &dat
         saveToPhoto(item);
     } else if (identifier_ == kDeleteAtRightButton) {
         CVCMenuReset();
-        CVCMenuAdd(kDeleteFolder1, localizedString(kDeleteTitle), QVariant());
+        CVCMenuAdd(kDeleteFolder1, localizedString(kDeleteTitle), QVariant::fromValue(item));
         CVCMenuAdd(kCancel, localizedString(kCancelTitle), QVariant());
         QWidget *row = widgetForItem(item);
         if (Idiom::isTablet() && row)
@@ -450,8 +452,10 @@ void FileManager::deleteNow(const Item &item)
     item->deleteThis();
     QList<Group> groups = shownGroups();
     QStringList titles = shownTitles();
+    // By path: a listing since the menu opened shows the same file as another item.
+    const QString gone = item->fullPath;
     for (int section = 0; section < groups.size(); ++section) {
-        if (groups[section].removeAll(item) == 0)
+        if (groups[section].removeIf([&gone](const Item &shown) { return shown->fullPath == gone; }) == 0)
             continue;
         if (groups[section].isEmpty()) {
             listStart(); // the group goes with its last item

@@ -5,6 +5,7 @@
 #include "platform/EntryName.h"
 #include "platform/Images.h"
 #include "platform/Localizer.h"
+#include "platform/SystemLog.h"
 #include "platform/ui/TableView.h"
 #include "ui/CustomizeObj.h"
 #include "ui/CustomizeView.h"
@@ -31,6 +32,8 @@ const QString kEmptyPasswordMessage = QStringLiteral("Password can not be empty.
 const QString kDifferentPasswordsMessage = QStringLiteral("The passwords entered are not the same.");
 const QString kLockedIcon = QStringLiteral("folderLock.png");
 const QString kPlainIcon = QStringLiteral("folder.png");
+const QString kRenameFailed = QStringLiteral("The folder could not be renamed.");
+const QString kRenameLog = QStringLiteral("folder rename failed: %1 -> %2");
 // The icon on the white of the rows: a thumbnail is stored as JPEG, which has no transparency.
 QImage folderIcon(const QString &name)
 {
@@ -177,8 +180,11 @@ bool dlgFolderEdit::promptPending()
 void dlgFolderEdit::saveFolder(const QString &name)
 {
     if (edit_t == 1 && dw) {
-        if (name != dw->filename)
-            dw->renameTo(dw->getFilenameOnly(name));
+        if (name != dw->filename && !dw->tryRenameTo(dw->getFilenameOnly(name))) {
+            // The folder keeps its name; its lock below is still saved.
+            systemLog(kRenameLog.arg(dw->fullPath, name));
+            CVCShowMsg(QString(), localizedString(kRenameFailed));
+        }
     } else {
         // A name already taken gets a number: making "a new folder" must never re-lock or
         // unlock one that exists.

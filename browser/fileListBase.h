@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/FolderLister.h"
+#include "browser/WorkerThread.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/CustomizeViewController.h"
@@ -11,7 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <optional>
 
 class fileInfoCell;
 class fileListBaseDelegate;
@@ -76,10 +78,12 @@ public:
     // --- fields ---
     QString m_path = QStringLiteral("");
     QStringList m_folderList;
-    QList<Group> m_fileList; // written by user_list on the list thread
+    // The listing user_list is making: written only by user_list, on the list thread while a
+    // listing runs; the screen shows the copy handed over when it ends (shownGroups).
+    QList<Group> m_fileList;
     QStringList m_title;
     long fileCount = 0;
-    int root_t = 0;
+    int root_t = 0; // 1 while the listing is of a disk's top folder; set by user_list
     int listStyle = kRowsStyle;
     int typeSelected = 0;
     QStringList fileTypeList;
@@ -90,10 +94,7 @@ public:
     int rename_t = 0;
     std::atomic<int> list_t{0};  // main thread writes; the list thread reads
     std::atomic<int> list_t1{0}; // main thread sets, the list thread clears
-    int list_needed = 0;
-    QList<fileListBaseDelegate *> delegates;
     QString folderPassword = QStringLiteral("");
-    int donotuse = 0;
     QString filterSymbol;
     QString filterName;
     QString server = QStringLiteral("");
@@ -112,29 +113,17 @@ public:
     // Virtual: a list may show something else than a listing (My Files' disk rows).
     virtual void listStart();
     // The listing hook, on the list thread; nonzero on success. The base empties the groups.
+    // It fills m_fileList/m_title and reads what the main thread set before the listing began.
     virtual int user_list();
-    void listOk(int result);
-    // Shows what the failed listing left (a ".." row below the top) and why it failed.
-    void listError();
-    // Why the running listing failed, set by a list that knows (main thread); empty: the
-    // message is "Unable to connect.". Cleared when a listing starts.
-    QString listFailure;
     QString getCurPath() const;
     virtual void user_openFolder(const Item &item);
     virtual void user_parentFolder(const Item &item);
-    // Adds items to m_fileList/m_title in the fixed group order; for user_list.
-    void setGroups(const QList<Item> &items);
     void filterByType(const QString &kind);
     void findAndShow(const QString &fullPath);
 
     // --- opening ---
     virtual int openFile(const Item &item);
     QStringList user_getAllImages(const QString &folder, const QString &frist) const;
-    // A kind whose viewer is not there yet: logged and told in a short message.
-    void viewerMissing(const QString &viewer, const Item &item);
-    // Where viewers are pushed: pustNav, else this screen's own stack.
-    platform::NavigationController *viewerStack() const;
-    void pushViewer(platform::ViewController *viewer);
     // The text editor on a ".txt" item of this list (the "editText" command).
     void editText(const Item &item);
     void dlgTextEditDone(DlgTextEdit *editor) override;
@@ -144,19 +133,12 @@ public:
     QList<Item> getSelectedFiles() const;
     // 0 when the item may not be selected (the refusal sound plays for a tap).
     virtual int selectAFile(const Item &item, int select);
-    static QString getSameType(const QList<Item> &items);
-    static QString getSameName(const QList<Item> &items);
     void selectCommand(const QString &identifier);
 
     // --- modes and bars ---
     virtual void toNormalMode();
     virtual void toEditMode();
     void updateButton();
-    void UILock(bool animated = true);
-    void UILockAndLeftButton(bool animated = true);
-    void UIUnlock(bool animated = true);
-    void showErrorBanner(int count);
-    void playWavFile();
 
     static QString formatTime(double seconds);
     static QString sizeText(qint64 bytes);
@@ -210,7 +192,6 @@ public:
     virtual void onRename();
     virtual void onZip();
     virtual void onAction();
-    void operationMissing(const QString &operation);
     // The bytes taken below m_path, every file counted, folders entered (the storage limit of a
     // disk with a sizeCount). O(files below m_path).
     virtual qint64 usedSize() const;
@@ -238,64 +219,58 @@ public:
 
     // The list whose selection is on the clipboard (the catalog's m_copyCon), or null.
     static fileListBase *clipboardList();
-    // After a cut is pasted: the source list's clipboard and the catalog's pointer to it empty.
-    void emptyCutClipboard(fileListBase *source);
     void CVCuser_onMenu(const QString &identifier, const QVariant &data) override;
-    // Deletes the selection (a local list at once, a server's through the queue).
-    void deleteSelected();
     bool textFieldShouldReturn(platform::TextField *field);
-    void renameDone();
     void renameCancel();
     // Unpacks an archive of this folder into a new folder named after it.
     void unzipFile(const Item &archive);
     // Stores picked pictures as JPEG and movies as ".mov" in the current folder.
     virtual void imagePickerController(const QStringList &picked);
-    // One picked file stored under the free name `target` gives for its kind (a picture at JPEG
-    // quality 60, a movie as it is); "" when it is neither or could not be stored (logged).
-    static QString storePicked(const QString &path, const std::function<QString(const QString &kind)> &target);
 
     // --- transfer queue ---
+    // What a queue entry does; a switch over it is checked by the compiler for every act.
+    enum class QueueAct {
+        Download,
+        Move,
+        Upload,
+        UploadTemp,
+        Delete,
+        ServerCopy,
+        DownloadToWaitUpload,
+        UploadLastAndDelete,
+        DownloadAndOpen, // a server's file fetched to be opened, never queued
+    };
+    // The act's name, which a transfer in flight keeps (saveAct) and a transfer hook receives.
+    static QString actName(QueueAct act);
     // One piece of work: the list that supplies the item ("con", absent for the upload half of
     // a server-to-server pair), the act, the item ("file", absent there too) and the target folder.
     struct ExeEntry {
         QPointer<fileListBase> con;
-        QString act;
+        QueueAct act;
         Item file;
         QString destPath;
     };
-    // Acts.
-    static const QString kActDownload;
-    static const QString kActMove;
-    static const QString kActPaste;
-    static const QString kActUpload;
-    static const QString kActUploadTemp;
-    static const QString kActDelete;
-    static const QString kActServerCopy;
-    static const QString kActDownloadToWaitUpload;
-    static const QString kActUploadLastAndDelete;
-    static const QString kActDownloadAndOpen;
+    static constexpr QueueAct kActDownload = QueueAct::Download;
+    static constexpr QueueAct kActMove = QueueAct::Move;
+    static constexpr QueueAct kActUpload = QueueAct::Upload;
+    static constexpr QueueAct kActUploadTemp = QueueAct::UploadTemp;
+    static constexpr QueueAct kActDelete = QueueAct::Delete;
+    static constexpr QueueAct kActServerCopy = QueueAct::ServerCopy;
+    static constexpr QueueAct kActDownloadToWaitUpload = QueueAct::DownloadToWaitUpload;
+    static constexpr QueueAct kActUploadLastAndDelete = QueueAct::UploadLastAndDelete;
+    static constexpr QueueAct kActDownloadAndOpen = QueueAct::DownloadAndOpen;
     static const QString kErrorTitle; // the text of the failures overlay (kErrorBanner)
 
     QList<ExeEntry> m_exeList;               // work not yet started
     int execute_t = 0;                       // 1 while a run is in progress
     int executeCount = 0;                    // items added and not yet finished in this run
     QPointer<TransferProgressView> m_progressView; // the title view during a run
-    QPointer<QWidget> m_titleViewBak;        // the title view to restore after a run
     QList<QPair<QString, QString>> saveFileAct; // (path, act) of transfers in flight
     QPointer<fileListBase> downloadDest;     // the list whose queue waits for this list's downloads
     QString lastDownload;                    // local copy of the last file fetched for a pair
 
-    // Counts one more item (before its entry is appended).
-    void executeAdded(const Item &item);
     // Starts a run unless the queue is empty or a run is in progress.
     void executeStart();
-    // Starts the next entry, or ends the run when none is left.
-    void executeRunNextOne();
-    // The start and the end of one item, on the main thread.
-    void executeOneStart(const Item &item);
-    void executeOneOk(const Item &item);
-    // item may be null; a non-null item is listed in errorFiles.
-    void executeOneError(const Item &item);
     // The end of a run: counters cleared, title restored, listeners told, the list listed again.
     virtual void executeAllOk();
     // Queues one "uploadTemp" of a local item into the current folder and starts the queue.
@@ -304,7 +279,7 @@ public:
     void saveAct(const QString &act, const QString &path);
     QString popAct(const QString &path);
     // Appends one entry and counts it.
-    void queueEntry(fileListBase *con, const QString &act, const Item &file, const QString &destPath);
+    void queueEntry(fileListBase *con, QueueAct act, const Item &file, const QString &destPath);
 
     // Transfer hooks. A local list copies (user_download) and deletes (user_delete); a server
     // browser overrides all four and reports each item by the completion calls below.
@@ -327,20 +302,9 @@ public:
     void uploadFileError(const Item &localItem);
     void deleteFileOk(const Item &item);
     void deleteFileError(const Item &item);
-    void serverCopyOk(const Item &item, const QString &serverPath);
-    void serverCopyError(const Item &item);
 
     // The failures overlay and the errors screen it opens.
     void showErrorsList();
-    // Total bytes of a file or of everything below a folder.
-    static qint64 diskSize(const QString &path);
-    // Whether the list's storage may take bytes more; says so when not.
-    bool storageAllows(qint64 bytes, bool inclusive);
-    // The bytes the list's disk may still take under its limit (0 when full), -1 when it has
-    // no limit. O(files below m_path).
-    qint64 storageRoom() const;
-    // The storage limit's message, after a line of its own when there is one.
-    void showStorageLimit(const QString &before = QString());
     // A folder path with its closing "/", joined with a name.
     static QString inFolder(const QString &folder, const QString &name);
 
@@ -349,6 +313,35 @@ signals:
     void operationFinished(); // a zip, unzip or picked file is stored and shown (or failed)
 
 protected:
+    QList<fileListBaseDelegate *> delegates;
+    int donotuse = 0;
+    // Why the running listing failed, set by a list that knows (main thread); empty: the
+    // message is "Unable to connect.". Cleared when a listing starts.
+    QString listFailure;
+    void serverCopyOk(const Item &item, const QString &serverPath);
+    void serverCopyError(const Item &item);
+    void UILock(bool animated = true);
+    void UILockAndLeftButton(bool animated = true);
+    void UIUnlock(bool animated = true);
+    // Adds items to m_fileList/m_title in the fixed group order; for user_list.
+    void setGroups(const QList<Item> &items);
+    void pushViewer(platform::ViewController *viewer);
+    // After a cut is pasted: the source list's clipboard and the catalog's pointer to it empty.
+    void emptyCutClipboard(fileListBase *source);
+    // One picked file stored under the free name `target` gives for its kind (a picture at JPEG
+    // quality 60, a movie as it is); "" when it is neither or could not be stored (logged).
+    static QString storePicked(const QString &path, const std::function<QString(const QString &kind)> &target);
+    // The list thread's end for a list whose user_list reads its own fields: its destructor
+    // calls this first. A listing waiting in listOnMainThread is let go.
+    void stopListing() { m_lister.stop(); }
+    bool listingStopped() const { return m_lister.stopped(); }
+    // A listing made by asynchronous requests on the main thread (FolderLister).
+    bool listOnMainThread(const std::function<void()> &start) { return m_lister.listOnMainThread(start); }
+    bool listed(bool ok, const std::function<void()> &keep = {}) { return m_lister.listed(ok, keep); }
+    // Runs a job on the queue's worker, after the moves and copies given to it before.
+    void runOnTransferWorker(std::function<void()> job) { m_transferWorker.post(std::move(job)); }
+    // The item a menu command carries (QVariant::fromValue(item)), else m_curFile.
+    Item menuItem(const QVariant &data) const;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -369,8 +362,44 @@ protected:
     void setToolbar(const QList<platform::BarButtonItem *> &items);
 
 private:
-    void runListThread();
+    QPointer<QWidget> m_titleViewBak;        // the title view to restore after a run
+    // Counts one more item (before its entry is appended).
+    void executeAdded(const Item &item);
+    // Starts the next entry, or ends the run when none is left.
+    void executeRunNextOne();
+    // The start and the end of one item, on the main thread.
+    void executeOneStart(const Item &item);
+    void executeOneOk(const Item &item);
+    // item may be null; a non-null item is listed in errorFiles.
+    void executeOneError(const Item &item);
+    // Total bytes of a file or of everything below a folder.
+    static qint64 diskSize(const QString &path);
+    // Whether the list's storage may take bytes more; says so when not.
+    bool storageAllows(qint64 bytes, bool inclusive);
+    // The bytes the list's disk may still take under its limit (0 when full), -1 when it has
+    // no limit. O(files below m_path).
+    qint64 storageRoom() const;
+    // The storage limit's message, after a line of its own when there is one.
+    void showStorageLimit(const QString &before = QString());
+    void playWavFile();
+    void showErrorBanner(int count);
+    static QString getSameType(const QList<Item> &items);
+    static QString getSameName(const QList<Item> &items);
+    // A kind whose viewer is not there yet: logged and told in a short message.
+    void viewerMissing(const QString &viewer, const Item &item);
+    // Where viewers are pushed: pustNav, else this screen's own stack.
+    platform::NavigationController *viewerStack() const;
+    void operationMissing(const QString &operation);
+    // Deletes the selection (a local list at once, a server's through the queue).
+    void deleteSelected();
+    void renameDone();
+    Listing listOnce();
     void startListThread();
+    // The end of a listing, on the main thread, with the value the list thread handed over.
+    void takeListing(const Listing &listing);
+    void listOk(const Listing &listing);
+    // Shows what the failed listing left (a ".." row below the top) and why it failed.
+    void listError(const Listing &listing);
     void refuse();
     void buildNormalToolbar();
     void rebuildSelectBar();
@@ -378,7 +407,7 @@ private:
     platform::TableViewCell *makeGridCell(int section, int row);
     void requestThumbnail(const Item &item, QWidget *target);
     int selectAllWith(const std::function<int(const Item &)> &wanted);
-    // Keyboard (fileListBaseKeys.cpp).
+    // Keyboard (FileListKeys.cpp).
     bool takesKeysFrom(QWidget *receiver, int key) const;
     void moveCursor(int step);
     void setCursor(int section, int row);
@@ -395,7 +424,7 @@ private:
     platform::Button *m_errorBanner = nullptr;
     QList<Group> m_shownList;
     QStringList m_shownTitle;
-    std::thread m_listThread;
+    FolderLister m_lister{this};
 
     // --- transfer queue ---
     void runNextEntry();
@@ -403,11 +432,13 @@ private:
     void countOff();
     void progressStart(int count);
     void progressEnd();
+    // The act kept for a transfer in flight, taken back; none when it had none.
+    std::optional<QueueAct> popQueueAct(const QString &path);
     void finishDownload(const Item &item, const QString &localPath, bool ok, bool prepared);
     void startMove(const ExeEntry &entry);
-    // Runs one job on the list's worker thread (moves and copies, one at a time).
-    void startWorker(std::function<void()> job);
-    std::thread m_workerThread;
+    // The queue's moves and copies run here, one at a time; ZIP and unzip have a worker of their
+    // own, so neither waits for the other.
+    WorkerThread m_transferWorker;
     bool m_inRunner = false;
     bool m_runAgain = false;
 
@@ -422,4 +453,5 @@ private:
     platform::Toolbar *m_renameBar = nullptr;
     platform::TextField *m_renameField = nullptr;
     QPointer<QWidget> m_picker;
+    WorkerThread m_operationWorker;
 };

@@ -71,8 +71,9 @@ int fileListBaseEx::openFile(const Item &item)
         return 1;
     }
     if (item->externsion.toLower() == kZip) {
+        // The archive goes with the command; a listing meanwhile replaces the rows.
         CVCMenuReset();
-        CVCMenuAdd(kUnzip, localizedString(kUnzipTitle), QVariant());
+        CVCMenuAdd(kUnzip, localizedString(kUnzipTitle), QVariant::fromValue(item));
         CVCMenuAdd(kCancel, localizedString(kCancelTitle), QVariant());
         CVCMenuShow(item->fullName, -1);
         return 1;
@@ -203,7 +204,7 @@ int fileListBaseEx::onEnterCancel(DlgCommonEnter *form)
 void fileListBaseEx::CVCuser_onMenu(const QString &identifier, const QVariant &data)
 {
     if (identifier == kUnzip)
-        unzipFile(m_curFile);
+        unzipFile(menuItem(data));
     else
         fileListBase::CVCuser_onMenu(identifier, data);
 }

@@ -519,8 +519,25 @@ bool fileInfoCell::testFile(const QString &candidate)
 
 bool fileInfoCell::moveTo(const QString &newFullPath)
 {
+    (void)tryMoveTo(newFullPath);
+    return true;
+}
+
+bool fileInfoCell::renameTo(const QString &newName)
+{
+    (void)tryRenameTo(newName);
+    return true;
+}
+
+bool fileInfoCell::tryRenameTo(const QString &newName)
+{
+    return tryMoveTo(path + newName);
+}
+
+bool fileInfoCell::tryMoveTo(const QString &newFullPath)
+{
     if (!moveOnDisk(fullPath, newFullPath))
-        return true; // callers treat a move as done; the catalog stays as it was
+        return false; // the catalog stays as it was
     // Records are keyed without a closing "/", like every item's fullPath.
     const QString target = withoutTrailingSlash(newFullPath);
     if (fileInfo *catalog = fileInfo::instance()) {
@@ -530,11 +547,6 @@ bool fileInfoCell::moveTo(const QString &newFullPath)
         fillInfo();
     }
     return true;
-}
-
-bool fileInfoCell::renameTo(const QString &newName)
-{
-    return moveTo(path + newName);
 }
 
 bool fileInfoCell::copyTo(const QString &newFullPath, const std::function<void(qint64)> &progress)

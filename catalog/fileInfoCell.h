@@ -62,11 +62,14 @@ public:
     // The folder holds an old settings file that making its item would import (a password too).
     // folderPath: the local 8-bit bytes of the folder's path.
     static bool hasLegacyFolderSettings(const char *folderPath);
-    // Always true; the catalog and this item follow only a move that happened. Never replaces
-    // an existing target; across file systems it copies, then deletes the source, and a failed
-    // copy leaves nothing under the target name.
+    // True when the item moved; the catalog and this item follow only a move that happened.
+    // Never replaces an existing target; across file systems it copies, then deletes the
+    // source, and a failed copy leaves nothing under the target name.
+    [[nodiscard]] bool tryMoveTo(const QString &newFullPath);
+    [[nodiscard]] bool tryRenameTo(const QString &newName);
+    // The same, always true, for callers that look at the item afterwards instead.
     bool moveTo(const QString &newFullPath);
-    bool renameTo(const QString &newName);     // always true
+    bool renameTo(const QString &newName);
     // True when the copy succeeded. Never replaces an existing target, never copies a folder
     // into itself; a failed copy leaves nothing under the target name. progress, when given,
     // hears the bytes copied so far after each chunk (on the copying thread).

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QPointer>
 
-const QString fileServerBase::kDownloadAndOpen = QStringLiteral("downloadAndOpen");
 const QString fileServerBase::kPictureName = QStringLiteral("IMG");
 const QString fileServerBase::kMovieName = QStringLiteral("Video");
 
@@ -190,7 +189,7 @@ int fileServerBase::openFile(const Item &item)
     if (item->type != fileInfoCell::kTypeText && item->type != fileInfoCell::kTypeImage)
         return 0;
     UILockAndLeftButton();
-    user_download(item, openFolder(), kDownloadAndOpen);
+    user_download(item, openFolder(), actName(kActDownloadAndOpen));
     return 1;
 }
 

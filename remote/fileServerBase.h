@@ -21,7 +21,6 @@ class fileServerBase : public fileListBase
 {
     Q_OBJECT
 public:
-    static const QString kDownloadAndOpen;
     static constexpr int kLastUploadCapacity = 3;
     static constexpr int kMaxNumber = 1000;
 

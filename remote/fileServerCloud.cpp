@@ -21,57 +21,9 @@ fileServerCloud::~fileServerCloud()
     stopListing();
 }
 
-void fileServerCloud::stopListing()
-{
-    // A list thread waiting for the main thread is let go, then its listing is waited for.
-    {
-        std::lock_guard<std::mutex> locked(m_listLock);
-        m_closing = true;
-    }
-    m_listDone.notify_all();
-    std::lock_guard<std::mutex> running(m_listRun);
-}
-
 int fileServerCloud::user_list()
 {
-    std::lock_guard<std::mutex> running(m_listRun);
-    {
-        std::lock_guard<std::mutex> locked(m_listLock);
-        if (m_closing)
-            return 0;
-    }
-    return cloud_list();
-}
-
-bool fileServerCloud::listOnMainThread(const std::function<void()> &start)
-{
-    {
-        std::lock_guard<std::mutex> locked(m_listLock);
-        m_listWaiting = true;
-        m_listFinished = false;
-        m_listOk = false;
-    }
-    QPointer<fileServerCloud> self(this);
-    performOnMainThread([self, start] {
-        if (self)
-            start();
-    });
-    std::unique_lock<std::mutex> locked(m_listLock);
-    m_listDone.wait(locked, [this] { return m_listFinished || m_closing; });
-    m_listWaiting = false;
-    return !m_closing && m_listOk;
-}
-
-void fileServerCloud::listed(bool ok)
-{
-    {
-        std::lock_guard<std::mutex> locked(m_listLock);
-        if (!m_listWaiting)
-            return;
-        m_listOk = ok;
-        m_listFinished = true;
-    }
-    m_listDone.notify_all();
+    return listingStopped() ? 0 : cloud_list();
 }
 
 void fileServerCloud::groupCloudItems(const QList<Item> &items)
@@ -114,7 +66,7 @@ void fileServerCloud::downloadFinished(const Item &item, const QString &localPat
     if (item && item->actResultString.isEmpty())
         item->actResultString = error;
     for (const auto &pending : std::as_const(saveFileAct))
-        if (pending.first == localPath && pending.second == kDownloadAndOpen)
+        if (pending.first == localPath && pending.second == actName(kActDownloadAndOpen))
             downloadToOpenFailed(error);
     downloadFileError(item, localPath);
 }

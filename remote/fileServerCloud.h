@@ -2,9 +2,7 @@
 
 #include "remote/fileServerBase.h"
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 // What the three cloud browsers (Kanbox, Google Docs, Dropbox) share on top of the remote
 // browser: the groups of a listing, safe local names for downloads, and the step from a
@@ -19,10 +17,11 @@ public:
 
     // The listing hook runs cloud_list on the list thread; a browser that is closing lists
     // nothing. Each browser's destructor calls stopListing first, so a running listing never
-    // meets a half-destroyed browser.
+    // meets a half-destroyed browser. A listing made by requests on the main thread uses the
+    // list's listOnMainThread and listed.
     int user_list() final;
     virtual int cloud_list() { return 1; }
-    void stopListing();
+    using fileServerBase::stopListing;
 
     // Fills m_fileList/m_title: ".." first below the root, then the six groups by kind.
     void groupCloudItems(const QList<Item> &items);
@@ -39,20 +38,6 @@ public:
     // An item that was counted as done but also belongs in the errors list.
     void addError(const Item &item, const QString &text);
 
-    // For a listing made by asynchronous requests on the main thread: the list thread starts it
-    // there and waits until listed() tells how it ended (false also when the browser closes).
-    bool listOnMainThread(const std::function<void()> &start);
-    void listed(bool ok);
-
 protected:
     ~fileServerCloud() override;
-
-private:
-    std::mutex m_listRun; // held by the list thread while it lists
-    std::mutex m_listLock;
-    std::condition_variable m_listDone;
-    bool m_listWaiting = false;
-    bool m_listFinished = false;
-    bool m_listOk = false;
-    bool m_closing = false;
 };

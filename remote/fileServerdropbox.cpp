@@ -150,7 +150,7 @@ int fileServerdropbox::cloud_list()
 void fileServerdropbox::restClientLoadedMetadata(DropboxRestClient *client, const QList<DropboxMetadata> &entries)
 {
     client->setProperty("listing", false);
-    m_listed.clear();
+    QList<Item> items;
     for (const DropboxMetadata &entry : entries) {
         const QString name = entry.path.mid(entry.path.lastIndexOf(kSlash) + 1);
         if (!EntryName::isAcceptable(name))
@@ -161,9 +161,9 @@ void fileServerdropbox::restClientLoadedMetadata(DropboxRestClient *client, cons
             item->type = fileInfoCell::kTypeFolder;
         item->lastModify = entry.lastModifiedDate;
         item->size = long(entry.totalBytes);
-        m_listed.append(item);
+        items.append(item);
     }
-    listed(true);
+    listed(true, [&] { m_listed = items; });
 }
 
 void fileServerdropbox::restClientLoadMetadataFailed(DropboxRestClient *client, const DropboxError &error)

@@ -27,8 +27,6 @@ namespace {
 const QString kTitle = QStringLiteral("Kanbox");
 const QString kNewFolderTitle = QStringLiteral("New Folder");
 const QString kOk = QStringLiteral("ok");
-const QString kUploadLastAndDelete = QStringLiteral("uploadLastAndDelete");
-const QString kUploadTemp = QStringLiteral("uploadTemp");
 constexpr int kHttpOk = 200;
 // The list's own preview of a row waits under this property; the service's picture ends the wait.
 constexpr const char *kThumbnailFor = FileRowCell::kThumbnailFor;

@@ -29,12 +29,8 @@ fileServerwebdav::fileServerwebdav(QWidget *parent) : fileServerBase(parent)
 
 fileServerwebdav::~fileServerwebdav()
 {
-    // A list thread waiting for the main thread is let go before the list joins it.
-    {
-        std::lock_guard<std::mutex> locked(m_listLock);
-        m_closing = true;
-    }
-    m_listDone.notify_all();
+    // A list thread waiting for the main thread is let go, and ends before the members go.
+    stopListing();
     if (m_webdev)
         m_webdev->delegate = nullptr;
 }
@@ -83,27 +79,14 @@ void fileServerwebdav::loginStart(const QString &username, const QString &passwo
 int fileServerwebdav::user_list()
 {
     // On the list thread: the client lives on the main thread, which lists and answers here.
-    {
-        std::lock_guard<std::mutex> locked(m_listLock);
-        m_listWaiting = true;
-        m_listFinished = false;
-        m_listed.clear();
-    }
-    QPointer<fileServerwebdav> self(this);
-    performOnMainThread([self] {
-        if (self)
-            self->startListing();
-    });
-    std::unique_lock<std::mutex> locked(m_listLock);
-    m_listDone.wait(locked, [this] { return m_listFinished || m_closing; });
-    m_listWaiting = false;
-    if (m_closing)
+    const bool ok = listOnMainThread([this] { startListing(); });
+    if (listingStopped())
         return 0;
     m_fileList.clear();
     m_title.clear();
     // A failed listing still shows ".." below the root, so the user can go back.
-    groupItems(m_listOk ? m_listed : QList<Item>());
-    return m_listOk ? 1 : 0;
+    groupItems(ok ? m_listed : QList<Item>());
+    return ok ? 1 : 0;
 }
 
 void fileServerwebdav::startListing()
@@ -147,16 +130,10 @@ void fileServerwebdav::listDirSuccess(const QList<Item> &items)
         loginOk();
         return;
     }
-    {
-        std::lock_guard<std::mutex> locked(m_listLock);
-        if (!m_listWaiting)
-            return;
+    listed(true, [&] {
         m_listed = items;
-        m_listOk = true;
         relistAtViewWillAppear = 0;
-        m_listFinished = true;
-    }
-    m_listDone.notify_all();
+    });
 }
 
 void fileServerwebdav::listDirFailed(const QString &error)
@@ -167,17 +144,11 @@ void fileServerwebdav::listDirFailed(const QString &error)
         return;
     }
     systemLog(QStringLiteral("fileServerwebdav: listing %1 failed: %2").arg(getCurPath(), error));
-    {
-        std::lock_guard<std::mutex> locked(m_listLock);
-        if (!m_listWaiting)
-            return;
+    listed(false, [&] {
         listFailure = error;
         // Opened again, the folder is listed again rather than shown empty.
         relistAtViewWillAppear = 1;
-        m_listOk = false;
-        m_listFinished = true;
-    }
-    m_listDone.notify_all();
+    });
 }
 
 // ---------------------------------------------------------------- folders
@@ -244,7 +215,7 @@ void fileServerwebdav::downloadFileFailed(const Item &item, const QString &dest,
     systemLog(QStringLiteral("fileServerwebdav: download of %1 failed: %2").arg(item->fullPath, error));
     item->actResultString = error;
     for (const auto &pending : std::as_const(saveFileAct))
-        if (pending.first == dest && pending.second == kDownloadAndOpen)
+        if (pending.first == dest && pending.second == actName(kActDownloadAndOpen))
             downloadToOpenFailed(error);
     downloadFileError(item, dest);
 }

@@ -6,9 +6,6 @@
 #include <QPair>
 #include <QPointer>
 
-#include <condition_variable>
-#include <mutex>
-
 class WebDAV;
 
 // The browser of the WebDAV kinds ("webdav" and the presets): one WebDAV client, login by
@@ -65,12 +62,6 @@ private:
     WebDAV *client();
     void startListing();
     QString m_url;
-    // The list thread waits here for the main thread's listing.
-    std::mutex m_listLock;
-    std::condition_variable m_listDone;
-    bool m_listWaiting = false;
-    bool m_listFinished = false;
-    bool m_listOk = false;
-    bool m_closing = false;
-    QList<Item> m_listed;
+    QList<Item> m_listed; // what the main thread listed, read by the list thread that waited
+
 };

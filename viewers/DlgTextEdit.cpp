@@ -4,6 +4,7 @@
 #include "catalog/textFileToUTF8.h"
 #include "platform/Localizer.h"
 #include "platform/EntryName.h"
+#include "platform/SystemLog.h"
 #include "platform/TextDecoding.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
@@ -114,8 +115,11 @@ void DlgTextEdit::onSave()
             const QString target = getFilename(wanted);
             fileInfoCell item;
             item.initWithPath(old);
-            if (item.moveTo(target))
+            // A failed move keeps the text under the old name, which the list then shows.
+            if (item.tryMoveTo(target))
                 resultName = target;
+            else
+                systemLog(QStringLiteral("editor: %1 could not be renamed to %2").arg(old, target));
         }
     } else {
         resultName = getFilename(wanted);

@@ -25,6 +25,11 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace platform;
 
@@ -37,6 +42,48 @@ QStringList entries(const QString &folder)
     names.sort();
     return names;
 }
+// A list whose copies wait on its transfer worker until the test opens the gate: a paste that
+// lasts as long as the test wants. The gate opens by itself after a generous bound, so a list
+// that blocks its window on the paste fails the test rather than hanging it.
+class GatedCopyList : public StorageList
+{
+public:
+    using StorageList::StorageList;
+    ~GatedCopyList() override
+    {
+        open();
+        if (m_watchdog.joinable())
+            m_watchdog.join();
+    }
+    QString user_download(const Item &item, const QString &folder, const QString &act) override
+    {
+        runOnTransferWorker([this] {
+            std::unique_lock<std::mutex> locked(m_lock);
+            m_open.wait(locked, [this] { return m_opened; });
+        });
+        if (!m_watchdog.joinable())
+            m_watchdog = std::thread([this] {
+                std::unique_lock<std::mutex> locked(m_lock);
+                m_open.wait_for(locked, std::chrono::milliseconds(2 * kWaitMs), [this] { return m_opened; });
+                m_opened = true;
+                m_open.notify_all();
+            });
+        return StorageList::user_download(item, folder, act);
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> locked(m_lock);
+        m_opened = true;
+        m_open.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_open;
+    bool m_opened = false;
+    std::thread m_watchdog;
+};
+
 } // namespace
 
 class FileOperationsTest : public TempHomeTest
@@ -61,16 +108,18 @@ protected:
     {
         return home.writeFile("Documents/root/" + relative, content);
     }
-    StorageList *show()
+    template <typename List = StorageList>
+    List *show()
     {
         window = std::make_unique<Window>();
-        list = new StorageList(root, window.get());
+        auto *shownList = new List(root, window.get());
+        list = shownList;
         auto *stack = new NavigationController(list, window.get());
         window->setRootViewController(stack);
         window->makeKeyAndVisible();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return list->list_t == 0; }, kWaitMs));
-        return list;
+        return shownList;
     }
     void listAndWait()
     {
@@ -547,4 +596,74 @@ TEST_F(FileOperationsTest, PickedPicturesBecomeJpegsAndMoviesMov)
     list->imagePickerController({pictures + "/shot.png"});
     waitOperation();
     EXPECT_TRUE(QFileInfo::exists(root + "/IMG 1.jpg"));
+}
+
+TEST_F(FileOperationsTest, AZipStartedDuringALongPasteEndsWhileThePasteRunsAndTheWindowKeepsTurning)
+{
+    file("big.bin", QByteArray(1 << 20, 'b'));
+    file("Photos/beach.jpg", QByteArray(40000, 'j'));
+    file("Photos/notes.txt", "notes");
+    auto *gated = show<GatedCopyList>();
+    select({"big.bin"});
+    tapToolbar(list->m_copyItem);
+    enter("Photos");
+    tapToolbar(list->m_pasteItem); // its copy waits at the gate
+    ASSERT_EQ(list->execute_t, 1);
+
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(1);
+    select({"beach.jpg", "notes.txt"});
+    tapToolbar(list->m_actItem);
+    ActionMenu *sheet = menu();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->buttonAtIndex(1)->title(), QString("Zip"));
+    QSignalSpy zipped(list, &fileListBase::operationFinished);
+    tap(sheet->buttonAtIndex(1));
+    ASSERT_TRUE(zipped.wait(kWaitMs));
+    EXPECT_GT(turns, 0);
+    EXPECT_EQ(list->execute_t, 1) << "the paste is still held at its gate";
+    EXPECT_TRUE(QFileInfo::exists(root + "/Photos/Photos.zip"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Photos/big.bin"));
+
+    gated->open();
+    waitIdle();
+    EXPECT_EQ(entries(root + "/Photos"), QStringList({"Photos.zip", "beach.jpg", "big.bin", "notes.txt"}));
+    EXPECT_EQ(QFileInfo(root + "/Photos/big.bin").size(), 1 << 20);
+}
+
+TEST_F(FileOperationsTest, ARenameThatFailsSaysSoAndLeavesTheFolderAsItWas)
+{
+    file("a.txt");
+    file("b.txt");
+    show();
+    select({"a.txt"});
+    QFile::remove(root + "/a.txt"); // gone behind the list's back: its move cannot happen
+    rename("c");
+    MessageBox *box = message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), QString("The item could not be renamed."));
+    box->dismissWithClickedButtonIndex(0);
+    EXPECT_EQ(list->rename_t, 0);
+    EXPECT_EQ(entries(root), QStringList({"b.txt"}));
+}
+
+TEST_F(FileOperationsTest, EnterInTheRenameFieldLeavesItsMessageOnScreen)
+{
+    file("report.txt");
+    show();
+    select({"report.txt"});
+    tapToolbar(list->m_renameItem);
+    auto *field = list->findChild<TextField *>(fileListBase::kRenameField);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "con");
+    QTest::keyClick(field, Qt::Key_Return);
+    MessageBox *box = message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->message(), QString("This file name is not available for use, please try another name."));
+    box->dismissWithClickedButtonIndex(0);
+    QTest::keyClicks(field, "x"); // "conx"
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(entries(root), QStringList({"conx.txt"}));
 }

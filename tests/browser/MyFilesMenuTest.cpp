@@ -3,6 +3,8 @@
 // the text editor, and deleting one item.
 #include "MyFilesTest.h"
 
+#include "platform/ZipArchive.h"
+
 #include "platform/PhotoAlbum.h"
 #include "viewers/DlgTextEdit.h"
 
@@ -205,4 +207,38 @@ TEST_F(MyFilesTest, DeletingOneFileAsksOnceMoreAndRemovesItsRow)
     tapMenu("Delete");
     waitIdle();
     EXPECT_FALSE(files->shownTitles().contains("Images"));
+}
+
+// A listing that ends between opening a menu and choosing from it replaces the rows; the command
+// still acts on the item it was opened on.
+TEST_F(MyFilesTest, ADeleteChosenAfterAListingStillDeletesTheItemOfItsMenu)
+{
+    write(wifi + "a.txt");
+    write(wifi + "b.txt");
+    start(wifi);
+    openItemMenu("a.txt");
+    tapMenu("Delete");
+    files->listStart();
+    waitIdle();
+    tapMenu("Delete");
+    waitIdle();
+    EXPECT_FALSE(QFileInfo::exists(wifi + "a.txt"));
+    EXPECT_TRUE(QFileInfo::exists(wifi + "b.txt"));
+    EXPECT_EQ(item("a.txt"), nullptr);
+}
+
+TEST_F(MyFilesTest, AnUnzipChosenAfterAListingStillUnpacksTheTappedArchive)
+{
+    write(wifi + "in/a.txt", "first");
+    ASSERT_TRUE(ZipArchive::zip(wifi + "Pack.zip", {{wifi + "in/a.txt", QStringLiteral("a.txt")}},
+                                ZipArchive::kDefaultLevel));
+    start(wifi);
+    tapItem("Pack.zip");
+    ASSERT_EQ(menuEntries(), QStringList({"Unzip", "Cancel"}));
+    files->listStart();
+    waitIdle();
+    QSignalSpy unpacked(files, &fileListBase::operationFinished);
+    tapMenu("Unzip");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unpacked.count() > 0; }, kWaitMs));
+    EXPECT_TRUE(QFileInfo::exists(wifi + "Pack/a.txt"));
 }

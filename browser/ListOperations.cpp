@@ -59,6 +59,7 @@ const QString kStoppedAt = QStringLiteral("It stopped at %@.");
 const QString kSkippedEntries =
     QStringLiteral("Items left out of the archive (%@), as they would reach outside its folder:");
 const QString kMoreSkipped = QStringLiteral("and %@ more");
+const QString kRenameFailed = QStringLiteral("The item could not be renamed.");
 const QString kZipFailed = QStringLiteral("The archive could not be made.");
 const QString kNotRead = QStringLiteral("%@ could not be read.");
 constexpr int kSkippedShown = 5;    // names listed in the message; the rest are counted
@@ -76,6 +77,7 @@ constexpr int kRenameFieldHeight = 30;
 constexpr int kRenameBarReserve = 235; // the two buttons and the title beside the field
 const QStringList kPickedPatterns = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.heic", "*.webp", "*.mov",
                                      "*.mp4", "*.m4v", "*.3gp", "*.avi", "*.mkv"};
+const QString kRenameLog = QStringLiteral("rename failed: %1 -> %2");
 const QString kZipLog = QStringLiteral("zip failed: %1");
 const QString kUnzipLog = QStringLiteral("unzip failed: %1");
 const QString kMailLog = QStringLiteral("xdg-email: %1");
@@ -286,7 +288,6 @@ void fileListBase::buildRenameBar()
     m_renameField->setBorderStyle(TextField::BorderRoundedRect);
     m_renameField->setReturnKeyType(TextField::ReturnDone);
     m_renameField->resize(120, kRenameFieldHeight);
-    connect(m_renameField, &QLineEdit::returnPressed, this, [this] { textFieldShouldReturn(m_renameField); });
     auto *done = BarButtonItem::withTitle(localizedString(kDoneTitle), BarButtonItem::DoneStyle,
                                           [this](BarButtonItem *) { renameDone(); }, m_renameBar);
     done->setObjectName(kRenameDone);
@@ -360,14 +361,24 @@ void fileListBase::renameDone()
         CVCShowMsg(QString(), localizedString(kReservedName));
         return;
     }
+    bool failed = false;
     for (const Item &item : getSelectedFiles()) {
         const QString &extension = item->externsion;
         QString target = item->path + text;
         if (!extension.isEmpty())
             target += u'.' + extension;
-        item->moveTo(user_getFilename(target));
+        target = user_getFilename(target);
+        const QString before = item->fullPath;
+        if (!item->tryMoveTo(target)) {
+            systemLog(kRenameLog.arg(before, target));
+            failed = true;
+        }
     }
     closeRename();
+    if (failed) {
+        CVCShowMsg(QString(), localizedString(kRenameFailed));
+        listStart(); // the rows show what the disk holds
+    }
 }
 
 // ---------------------------------------------------------------- ZIP
@@ -387,7 +398,7 @@ void fileListBase::onZip()
         files.append({item->fullPath, item->fullName});
     UILock();
     QPointer<fileListBase> self(this);
-    startWorker([self, archive, files] {
+    m_operationWorker.post([self, archive, files] {
         QString unread;
         const bool ok = ZipArchive::zip(archive, files, ZipArchive::kDefaultLevel, &unread);
         performOnMainThread([self, archive, ok, unread] {
@@ -419,7 +430,7 @@ void fileListBase::unzipFile(const Item &archive)
     const qint64 room = storageRoom();
     UILock();
     QPointer<fileListBase> self(this);
-    startWorker([self, source, target, room] {
+    m_operationWorker.post([self, source, target, room] {
         ZipArchive::UnzipReport report;
         const ZipArchive::UnzipResult result =
             ZipArchive::unzip(source, target, &report, room < 0 ? ZipArchive::kNoLimit : room);

@@ -25,16 +25,6 @@
 
 using namespace platform;
 
-const QString fileListBase::kActDownload = QStringLiteral("download");
-const QString fileListBase::kActMove = QStringLiteral("move");
-const QString fileListBase::kActPaste = QStringLiteral("paste");
-const QString fileListBase::kActUpload = QStringLiteral("upload");
-const QString fileListBase::kActUploadTemp = QStringLiteral("uploadTemp");
-const QString fileListBase::kActDelete = QStringLiteral("delete");
-const QString fileListBase::kActServerCopy = QStringLiteral("serverCopy");
-const QString fileListBase::kActDownloadToWaitUpload = QStringLiteral("downloadToWaitUpload");
-const QString fileListBase::kActUploadLastAndDelete = QStringLiteral("uploadLastAndDelete");
-const QString fileListBase::kActDownloadAndOpen = QStringLiteral("downloadAndOpen");
 const QString fileListBase::kErrorTitle = QStringLiteral("errorTitle");
 
 namespace {
@@ -45,7 +35,8 @@ const QString kNoEmptyUpload = QStringLiteral("The server does not support uploa
 const QString kMoveFailed = QStringLiteral("The item could not be moved.");
 const QString kCopyFailed = QStringLiteral("The item could not be copied.");
 const QString kNoSource = QStringLiteral("The list the item came from is gone.");
-const QString kUnknownActLog = QStringLiteral("queue: unknown act %1");
+const QString kNoItemLog = QStringLiteral("queue: %1 without an item");
+const QString kNotQueuedLog = QStringLiteral("queue: %1 is no act of the queue");
 const QString kMoveFailedLog = QStringLiteral("move failed: %1 -> %2");
 const QString kCopyFailedLog = QStringLiteral("copy failed: %1 -> %2");
 constexpr int kSaveActCapacity = 3;
@@ -55,6 +46,31 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 } // namespace
 
 // ---------------------------------------------------------------- helpers
+
+QString fileListBase::actName(QueueAct act)
+{
+    switch (act) {
+    case QueueAct::Download:
+        return QStringLiteral("download");
+    case QueueAct::Move:
+        return QStringLiteral("move");
+    case QueueAct::Upload:
+        return QStringLiteral("upload");
+    case QueueAct::UploadTemp:
+        return QStringLiteral("uploadTemp");
+    case QueueAct::Delete:
+        return QStringLiteral("delete");
+    case QueueAct::ServerCopy:
+        return QStringLiteral("serverCopy");
+    case QueueAct::DownloadToWaitUpload:
+        return QStringLiteral("downloadToWaitUpload");
+    case QueueAct::UploadLastAndDelete:
+        return QStringLiteral("uploadLastAndDelete");
+    case QueueAct::DownloadAndOpen:
+        return QStringLiteral("downloadAndOpen");
+    }
+    return QString();
+}
 
 QString fileListBase::inFolder(const QString &folder, const QString &name)
 {
@@ -111,14 +127,6 @@ bool fileListBase::storageAllows(qint64 bytes, bool inclusive)
     return allowed;
 }
 
-void fileListBase::startWorker(std::function<void()> job)
-{
-    // The previous job has reported (the queue runs one item at a time) and its thread is ending.
-    if (m_workerThread.joinable())
-        m_workerThread.join();
-    m_workerThread = std::thread(std::move(job));
-}
-
 // ---------------------------------------------------------------- the run
 
 void fileListBase::executeAdded(const Item &)
@@ -128,7 +136,7 @@ void fileListBase::executeAdded(const Item &)
         m_progressView->add();
 }
 
-void fileListBase::queueEntry(fileListBase *con, const QString &act, const Item &file, const QString &destPath)
+void fileListBase::queueEntry(fileListBase *con, QueueAct act, const Item &file, const QString &destPath)
 {
     if (m_exeList.isEmpty())
         m_exeList.reserve(kQueueCapacity);
@@ -214,26 +222,34 @@ void fileListBase::startEntry(const ExeEntry &entry)
         local->initWithPath(lastDownload);
         lastDownload.clear(); // one upload per download
         executeOneStart(local);
-        user_upload(local, entry.destPath, kActUploadLastAndDelete);
+        user_upload(local, entry.destPath, actName(kActUploadLastAndDelete));
         return;
     }
     if (!item) {
-        systemLog(kUnknownActLog.arg(entry.act));
+        systemLog(kNoItemLog.arg(actName(entry.act)));
         executeOneError(nullptr);
         return;
     }
     executeOneStart(item);
-    if (entry.act == kActMove) {
+    switch (entry.act) {
+    case QueueAct::Move:
         startMove(entry);
-    } else if (entry.act == kActDownload || entry.act == kActDownloadToWaitUpload) {
+        return;
+    case QueueAct::DownloadAndOpen: // a tap's fetch, which never goes through the queue
+        systemLog(kNotQueuedLog.arg(actName(entry.act)));
+        executeOneError(item);
+        return;
+    case QueueAct::Download:
+    case QueueAct::DownloadToWaitUpload:
         if (!entry.con) {
             item->actResultString = localizedString(kNoSource);
             executeOneError(item);
             return;
         }
         entry.con->downloadDest = this;
-        entry.con->user_download(item, entry.destPath, entry.act);
-    } else if (entry.act == kActUpload) {
+        entry.con->user_download(item, entry.destPath, actName(entry.act));
+        return;
+    case QueueAct::Upload:
         if (item->size < 1 || item->type == fileInfoCell::kTypeFolder) {
             // Refused before any request, with a reason of its own.
             item->actResultString = localizedString(item->type == fileInfoCell::kTypeFolder ? kNoFolderUpload
@@ -246,9 +262,12 @@ void fileListBase::startEntry(const ExeEntry &entry)
             return;
         }
         user_upload(item, entry.destPath, QString());
-    } else if (entry.act == kActUploadTemp) {
-        user_upload(item, entry.destPath, kActUploadTemp);
-    } else if (entry.act == kActDelete) {
+        return;
+    case QueueAct::UploadTemp:
+    case QueueAct::UploadLastAndDelete:
+        user_upload(item, entry.destPath, actName(entry.act));
+        return;
+    case QueueAct::Delete: {
         const int deleted = user_delete(item);
         // A local delete is done when it returns; a server's reports by itself.
         if (server.isEmpty()) {
@@ -257,11 +276,11 @@ void fileListBase::startEntry(const ExeEntry &entry)
             else
                 executeOneError(item);
         }
-    } else if (entry.act == kActServerCopy) {
+        return;
+    }
+    case QueueAct::ServerCopy:
         user_serverFileCopy(item, entry.destPath);
-    } else {
-        systemLog(kUnknownActLog.arg(entry.act));
-        executeOneError(item);
+        return;
     }
 }
 
@@ -354,9 +373,9 @@ void fileListBase::startMove(const ExeEntry &entry)
     // thread, where the rows read it.
     auto moved = std::make_shared<fileInfoCell>(*item);
     QPointer<fileListBase> self(this);
-    startWorker([self, item, moved, target] {
-        moved->moveTo(target);
-        const bool ok = moved->fullPath == target && !fileInfoCell::testFile(item->fullPath);
+    m_transferWorker.post([self, item, moved, target] {
+        // A move across disks whose source resists removal is no finished move either.
+        const bool ok = moved->tryMoveTo(target) && !fileInfoCell::testFile(item->fullPath);
         performOnMainThread([self, item, moved, target, ok] {
             if (!self)
                 return;
@@ -386,7 +405,7 @@ QString fileListBase::user_download(const Item &item, const QString &folder, con
     const QString source = item->fullPath;
     // Bytes are shown for a file; a folder's many small files would spend more on counting.
     const qint64 total = item->type == fileInfoCell::kTypeFolder ? 0 : qint64(QFileInfo(source).size());
-    startWorker([self, shown, item, source, target, total] {
+    m_transferWorker.post([self, shown, item, source, target, total] {
         auto last = std::chrono::steady_clock::now();
         const auto progress = [&](qint64 done) {
             const auto now = std::chrono::steady_clock::now();
@@ -460,9 +479,19 @@ void fileListBase::downloadFileError(const Item &item, const QString &localPath)
     finishDownload(item, localPath, false, false);
 }
 
+std::optional<fileListBase::QueueAct> fileListBase::popQueueAct(const QString &path)
+{
+    const QString name = popAct(path);
+    for (QueueAct act : {kActDownload, kActMove, kActUpload, kActUploadTemp, kActDelete, kActServerCopy,
+                         kActDownloadToWaitUpload, kActUploadLastAndDelete, kActDownloadAndOpen})
+        if (!name.isEmpty() && actName(act) == name)
+            return act;
+    return std::nullopt;
+}
+
 void fileListBase::finishDownload(const Item &item, const QString &localPath, bool ok, bool prepared)
 {
-    const QString act = popAct(localPath);
+    const std::optional<QueueAct> act = popQueueAct(localPath);
     if (!ok) {
         if ((act == kActDownload || act == kActDownloadToWaitUpload) && downloadDest) {
             if (act == kActDownloadToWaitUpload)
@@ -506,7 +535,7 @@ void fileListBase::finishDownload(const Item &item, const QString &localPath, bo
 
 void fileListBase::uploadFileOk(const Item &localItem, const QString &serverPath)
 {
-    const QString act = popAct(localItem->fullPath);
+    const std::optional<QueueAct> act = popQueueAct(localItem->fullPath);
     if (!serverPath.isEmpty())
         saveUpload(serverPath);
     if (act == kActUploadLastAndDelete || act == kActUploadTemp)
@@ -516,7 +545,7 @@ void fileListBase::uploadFileOk(const Item &localItem, const QString &serverPath
 
 void fileListBase::uploadFileError(const Item &localItem)
 {
-    const QString act = popAct(localItem->fullPath);
+    const std::optional<QueueAct> act = popQueueAct(localItem->fullPath);
     if (act == kActUploadLastAndDelete || act == kActUploadTemp)
         localItem->deleteThis();
     executeOneError(localItem);

@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -33,6 +34,12 @@ bool fileListBase::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *receiver = qobject_cast<QWidget *>(watched);
         auto *key = static_cast<QKeyEvent *>(event);
+        // Enter in the rename field is taken here: a line edit lets Enter go on to its parents,
+        // where it would close at once the message the rename may have raised.
+        if (receiver && receiver == m_renameField && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            textFieldShouldReturn(m_renameField);
+            return true;
+        }
         if (receiver && takesKeysFrom(receiver, key->key()) && keyCommand(key->key(), key->modifiers()))
             return true;
     }
