@@ -1,3 +1,5 @@
+// Long on purpose: one file item and every operation the lists run on it (names, kinds,
+// thumbnails, copy, move, rename, delete); the kind and MIME table is catalog/FileTypes.cpp.
 #include "catalog/fileInfoCell.h"
 
 #include "catalog/FileTypes.h"

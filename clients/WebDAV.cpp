@@ -1,3 +1,5 @@
+// Long on purpose: the WebDAV client's requests and the one answer handler that turns each
+// into its delegate call; the large transfers' connection is WebDavStreamReply.cpp.
 #include "clients/WebDAV.h"
 
 #include "catalog/fileInfoCell.h"

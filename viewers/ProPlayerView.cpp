@@ -1,3 +1,6 @@
+// Long on purpose: the engine's two threads (decode, videoPlay), its OpenAL clock and its
+// stopping share the queues and the state under the engine's locks; split, each part would
+// reach into the others' fields.
 #include "viewers/ProPlayerView.h"
 
 #include "platform/OpenAlDevice.h"

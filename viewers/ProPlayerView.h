@@ -25,7 +25,7 @@ class ViewController;
 // The video player engine: demultiplexes and decodes a file with FFmpeg, plays its sound through
 // one OpenAL streaming source (the master clock) and shows each video frame, scaled down to
 // 24-bit RGB, in its image view `v`. Two threads of its own: the decoder (decode) and the video
-// thread (videoPlay). Time reports go to the delegate as the command "updateTime".
+// thread (videoPlay). Time reports go to the delegate as the command kUpdateTime.
 // Every operation but close and the threads' entries runs on the main thread; close may run on
 // any thread, and the main thread never waits for the video thread except while it stops.
 class ProPlayerView : public CustomizeView

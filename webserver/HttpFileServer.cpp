@@ -1,3 +1,5 @@
+// Long on purpose: the file layer's hooks (GET routes, the form's parts, uploads, the folder
+// actions) share the request's folder checks; the routes are one table near the top.
 #include "webserver/HttpFileServer.h"
 
 #include "platform/EntryName.h"

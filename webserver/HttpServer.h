@@ -184,6 +184,8 @@ protected:
     // Content-Disposition of a part's header block: field name and file name (kTextSize each),
     // quoted strings read with their escapes. The file name is "" when none was given.
     static void readDisposition(const char *block, char *fieldName, char *fileName);
+    // The value of parameter `key` in a header value such as `form-data; name="f"`; 0 when absent.
+    static int headerParameter(const char *value, const char *key, char *out, int capacity);
     void handleGet(int socket);
     void handlePost(int socket);
     // Reads a multipart form part by part, each through the hooks, and answers it. 1 / 0 ended.
