@@ -8,6 +8,7 @@
 #include "platform/EntryName.h"
 #include "platform/Images.h"
 #include "platform/MediaDecoder.h"
+#include "platform/Paths.h"
 #include "platform/PathBelow.h"
 #include "platform/PropertyList.h"
 #include "platform/Settings.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QTransform>
 #include <QVariantMap>
 
@@ -73,8 +73,6 @@ const QString kLegacyIcon = QStringLiteral("ico");
 
 const char kLogSourceStays[] = "moveTo: %s stays after its copy: %s";
 
-// A moved or copied tree is built under this hidden name beside its target, then renamed.
-const QString kPartialPattern = QStringLiteral(".%1.part-%2");
 
 constexpr QLatin1String kMimeKinds[] = {fileInfoCell::kTypeImage, fileInfoCell::kTypeText,
                                         fileInfoCell::kTypeAudio, fileInfoCell::kTypeVideo};
@@ -304,10 +302,7 @@ bool copyTree(const fs::path &from, const fs::path &to, CopyProgress *progress =
 {
     if (!existsOnDisk(from) || existsOnDisk(to) || isInside(to, from))
         return false;
-    const QString partialName =
-        kPartialPattern.arg(QFile::decodeName(to.filename().c_str()),
-                            QString::number(QRandomGenerator::global()->generate(), 16));
-    const fs::path partial = to.parent_path() / toFs(partialName);
+    const fs::path partial = toFs(Paths::partialBeside(QFile::decodeName(to.c_str())));
     std::error_code ec;
     int error = 0;
     if (!copyEntry(from, partial, progress) || !renameNoReplace(partial, to, &error)) {

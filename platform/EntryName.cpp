@@ -141,9 +141,12 @@ bool isOwnEntry(std::string_view name, bool anyCase)
         if ((anyCase ? strcasecmp(text.c_str(), reserved) : strcmp(text.c_str(), reserved)) == 0)
             return true;
     }
-    const size_t prefix = strlen(kUploadTempPrefix);
-    return (anyCase ? strncasecmp(text.c_str(), kUploadTempPrefix, prefix)
-                    : strncmp(text.c_str(), kUploadTempPrefix, prefix)) == 0;
+    for (const char *prefix : {kUploadTempPrefix, kBuildPrefix}) {
+        const size_t length = strlen(prefix);
+        if ((anyCase ? strncasecmp(text.c_str(), prefix, length) : strncmp(text.c_str(), prefix, length)) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool isControl(char32_t c)

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include <QRandomGenerator>
+
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
@@ -46,6 +48,16 @@ QString Paths::home()
 }
 
 QString Paths::documents() { return home() + "/Documents"; }
+
+QString Paths::partialBeside(const QString &path)
+{
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith('/'))
+        clean.chop(1);
+    // Not the target's name: a long one would leave no room for the prefix.
+    return clean.left(clean.lastIndexOf('/') + 1) + QLatin1String(kBuildPrefix) +
+           QString::number(QRandomGenerator::global()->generate64(), 16);
+}
 QString Paths::library() { return home() + "/Library"; }
 QString Paths::caches() { return home() + "/Library/Caches"; }
 QString Paths::preferences() { return home() + "/Library/Preferences"; }

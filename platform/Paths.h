@@ -13,6 +13,8 @@ inline constexpr const char *kReservedEntries[] = {kThumbnailFolderName, "config
 // An upload being received is written under a name that begins so, and is Marlow's own until
 // it is complete.
 inline constexpr char kUploadTempPrefix[] = ".marlow-upload-";
+// A copy, move or unzip is built under a name that begins so beside its target, then renamed.
+inline constexpr char kBuildPrefix[] = ".marlow.part-";
 constexpr double kTwoDiskSystemVersion = 5.0; // from here on the Wi-Fi disk is a storage of its own
 
 // Where Marlow keeps its data on Linux: a home folder with Documents/, Library/Caches/ and
@@ -40,6 +42,9 @@ public:
     static QString resources();
     // Full path of a bundle resource, or "" when it does not exist.
     static QString resource(const QString &name);
+
+    // A fresh hidden name beside `path` (its trailing "/" ignored) for building it whole.
+    static QString partialBeside(const QString &path);
 
     // Creates home, Documents, Library/Caches, Library/Preferences and tmp. Errors are ignored.
     static void ensureLayout();

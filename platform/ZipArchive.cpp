@@ -1,6 +1,7 @@
 #include "platform/ZipArchive.h"
 
 #include "platform/PathBelow.h"
+#include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "platform/TextDecoding.h"
 #include "platform/UniqueFd.h"
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -36,7 +36,6 @@ constexpr uint64_t kZip64Above = 0xffffffffull;
 constexpr int kLinkTargetMax = 4096;
 constexpr int kNewFileMode = 0666;
 constexpr int kNewFolderMode = 0777;
-const QString kPartialPattern = QStringLiteral(".%1.part-%2");
 const char kGb18030[] = "GB18030";
 const char kLogSkipped[] = "unzip: skipped %s";
 const char kLogNoSpace[] = "unzip: %lld bytes do not fit in %lld free";
@@ -221,12 +220,7 @@ EntryResult writeEntry(unzFile uf, const unz_file_info64 &info, const QString &r
 
 QString ZipArchive::partialPath(const QString &path)
 {
-    QString clean = path;
-    while (clean.size() > 1 && clean.endsWith('/'))
-        clean.chop(1);
-    const qsizetype slash = clean.lastIndexOf('/');
-    return clean.left(slash + 1) +
-           kPartialPattern.arg(clean.mid(slash + 1), QString::number(QRandomGenerator::global()->generate(), 16));
+    return Paths::partialBeside(path);
 }
 
 qint64 ZipArchive::freeSpace(const QString &path)

@@ -37,6 +37,7 @@ TEST(EntryName, EveryWayANameCanFailToBeOneEntry)
         {"CPCACHE", Fault::OwnEntry, "_CPCACHE"},
         {"[QZRV]db", Fault::OwnEntry, "_[QZRV]db"},
         {".marlow-upload-part-1", Fault::OwnEntry, "_.marlow-upload-part-1"},
+        {".marlow.part-1f", Fault::OwnEntry, "_.marlow.part-1f"}, // a copy being built
         {std::string(300, 'n') + ".txt", Fault::TooLong, std::string(251, 'n') + ".txt"},
     };
     for (const auto &row : rows) {
