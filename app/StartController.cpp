@@ -283,21 +283,24 @@ void StartController::UIRelist()
 
 void StartController::netTurnOn()
 {
-    LanternAppDelegate *app = delegateOf(m_delegate);
-    if (!app)
-        return;
-    app->turnServerOn();
-    m_netOn = -1;
-    UIRelist();
+    switchServer(true);
 }
 
 void StartController::netTurnOff()
 {
+    switchServer(false);
+}
+
+void StartController::switchServer(bool on)
+{
     LanternAppDelegate *app = delegateOf(m_delegate);
     if (!app)
         return;
-    app->turnServerOff();
-    m_netOn = -1;
+    if (on)
+        app->turnServerOn();
+    else
+        app->turnServerOff();
+    m_netOn = -1; // switching until the server reports
     UIRelist();
 }
 
