@@ -1,7 +1,6 @@
 #include "app/HeadlessStart.h"
 
 #include "app/LanternAppDelegate.h"
-#include "catalog/fileInfo.h"
 #include "platform/Localizer.h"
 #include "platform/QrCode.h"
 #include "platform/SystemLog.h"
@@ -13,8 +12,6 @@
 
 namespace {
 
-constexpr char kKeyWifiStatus[] = "wifistatus";
-constexpr char kOn[] = "on";
 constexpr char kNoWifiText[] = "Can’t find Wi-Fi network, please check whether your network set-up is right.";
 constexpr int kExitNoNetwork = 1;
 // The server thread sets its run flag once it listens; a stop asked for before then is
@@ -30,10 +27,8 @@ HeadlessStart::HeadlessStart(LanternAppDelegate *delegate, QObject *parent)
 
 void HeadlessStart::netTurnOn()
 {
-    m_delegate->waitAtNet();
+    m_delegate->turnServerOn();
     m_netOn = -1;
-    if (m_delegate->database)
-        m_delegate->database->setKey(kKeyWifiStatus, kOn);
 }
 
 void HeadlessStart::stop()

@@ -73,6 +73,9 @@ constexpr char kArrivalSound[] = "ding.wav";
 constexpr char kClickSound[] = "click_08.wav";
 constexpr char kSoundKey[] = "sound";
 constexpr char kSoundOn[] = "on";
+constexpr char kKeyWifiStatus[] = "wifistatus";
+constexpr char kWifiOn[] = "on";
+constexpr char kWifiOff[] = "off";
 constexpr char kWindowTitle[] = "Marlow";
 constexpr int kOuterBarStyle = 2;
 constexpr int kPhoneStatusBarStyle = 1;
@@ -352,6 +355,25 @@ void LanternAppDelegate::waitAtNet()
         showWait();
         m_serverRunning = false;
     });
+}
+
+void LanternAppDelegate::turnServerOn()
+{
+    waitAtNet();
+    if (database)
+        database->setKey(kKeyWifiStatus, kWifiOn);
+}
+
+void LanternAppDelegate::turnServerOff()
+{
+    m_netStatus_t = 0;
+    if (database)
+        database->setKey(kKeyWifiStatus, kWifiOff);
+}
+
+bool LanternAppDelegate::serverWasOn() const
+{
+    return database && database->getValue(kKeyWifiStatus) == QLatin1String(kWifiOn);
 }
 
 void LanternAppDelegate::joinServerThread()

@@ -55,6 +55,11 @@ public:
     void applicationWillEnterForeground();
 
     void waitAtNet();   // starts the server thread running showWait
+    // The Wi-Fi switch, for the window's page and the headless start alike: on starts the
+    // server thread, off asks it to stop; either is kept in "wifistatus" for the next start.
+    void turnServerOn();
+    void turnServerOff();
+    bool serverWasOn() const; // "wifistatus" says on
     // Waits for a server thread that has reported it stopped (16) or found no network (15) to
     // end, so nothing it uses goes away under it. Never call it while the server runs.
     void joinServerThread();

@@ -62,7 +62,6 @@ const QString kNoWifi = QStringLiteral("Can’t find Wi-Fi network, please check
 const QString kBytes = QStringLiteral("bytes");
 const QString kOn = QStringLiteral("on");
 const QString kOff = QStringLiteral("off");
-const QString kKeyWifiStatus = QStringLiteral("wifistatus");
 const QString kKeyTwitterShowed = QStringLiteral("twitterShowed");
 const QString kShownOnce = QStringLiteral("1");
 const QString kLogAppear = QStringLiteral("start viewDidappear");
@@ -131,7 +130,7 @@ void StartController::viewDidLoad()
     UIRelist();
     layoutPage();
     LanternAppDelegate *app = delegateOf(m_delegate);
-    if (app && app->database && app->database->getValue(kKeyWifiStatus) == kOn)
+    if (app && app->serverWasOn())
         netTurnOn();
     listStart();
 }
@@ -284,26 +283,25 @@ void StartController::UIRelist()
 
 void StartController::netTurnOn()
 {
-    LanternAppDelegate *app = delegateOf(m_delegate);
-    if (!app)
-        return;
-    app->waitAtNet();
-    m_netOn = -1;
-    UIRelist();
-    if (app->database)
-        app->database->setKey(kKeyWifiStatus, kOn);
+    switchServer(true);
 }
 
 void StartController::netTurnOff()
 {
+    switchServer(false);
+}
+
+void StartController::switchServer(bool on)
+{
     LanternAppDelegate *app = delegateOf(m_delegate);
     if (!app)
         return;
-    app->m_netStatus_t = 0;
-    m_netOn = -1;
+    if (on)
+        app->turnServerOn();
+    else
+        app->turnServerOff();
+    m_netOn = -1; // switching until the server reports
     UIRelist();
-    if (app->database)
-        app->database->setKey(kKeyWifiStatus, kOff);
 }
 
 void StartController::netFinded(const QString &address)

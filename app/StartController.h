@@ -93,6 +93,7 @@ private:
     void showTransfer(const QString &name);
     void layoutPage();
     void updateSoundButton();
+    void switchServer(bool on); // the switch both ways: the delegate acts, the page shows "switching"
 
     LanternAppDelegate *m_delegate;
     QPointer<platform::Label> m_titleLabel;

@@ -59,6 +59,18 @@ QString prefixUpperBound(const QString &prefix)
     return upper;
 }
 
+// The rows below a folder, over the path index: ?1 is the folder's prefix, ?2 its upper
+// bound, and the folder's own row is not below itself.
+QByteArray belowFolder(const char *head)
+{
+    return QByteArray(head) + " path >= ?1 AND path < ?2 AND length(path) > length(?1)";
+}
+
+void bindBelowFolder(SqliteStatement &stmt, const QString &prefix)
+{
+    stmt.bind(1, prefix).bind(2, prefixUpperBound(prefix));
+}
+
 
 } // namespace
 
@@ -284,13 +296,14 @@ void fileInfo::updateSubfolder(const QString &oldFolder, const QString &newFolde
     // Every path below the old folder, in one statement over the path index: the new folder,
     // then the rest after the old folder, with doubled slashes folded as a single re-key does.
     SqliteStatement stmt(database.get(),
-        "UPDATE datas SET path=replace(?3 || substr(path, length(?1) + 1), '//', '/')"
-        " WHERE path >= ?1 AND path < ?2 AND length(path) > length(?1)");
+        belowFolder("UPDATE datas SET path=replace(?3 || substr(path, length(?1) + 1), '//', '/') WHERE")
+            .constData());
     if (!stmt.ok()) {
         logInsertError(qPrintable(database.errorMessage()));
         return;
     }
-    stmt.bind(1, from).bind(2, prefixUpperBound(from)).bind(3, to);
+    bindBelowFolder(stmt, from);
+    stmt.bind(3, to);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     SqliteTransaction transaction(database.get());
     if (stmt.step() == SQLITE_ERROR)
@@ -301,13 +314,12 @@ void fileInfo::updateSubfolder(const QString &oldFolder, const QString &newFolde
 int fileInfo::clearBySubfolder(const QString &folder)
 {
     const QString prefix = folderPrefix(folder);
-    SqliteStatement stmt(database.get(),
-        "DELETE FROM datas WHERE path >= ?1 AND path < ?2 AND length(path) > length(?1)");
+    SqliteStatement stmt(database.get(), belowFolder("DELETE FROM datas WHERE").constData());
     if (!stmt.ok()) {
         logInsertError(qPrintable(database.errorMessage()));
         return 0;
     }
-    stmt.bind(1, prefix).bind(2, prefixUpperBound(prefix));
+    bindBelowFolder(stmt, prefix);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (stmt.step() == SQLITE_ERROR) {
         logInsertError(qPrintable(database.errorMessage()));
@@ -322,14 +334,12 @@ int fileInfo::clearBySubfolder(const QString &folder)
 int fileInfo::testSubfolderPassword(const QString &folder)
 {
     const QString prefix = folderPrefix(folder);
-    SqliteStatement stmt(database.get(),
-        "SELECT path FROM datas WHERE password<>'' AND path >= ?1 AND path < ?2"
-        " AND length(path) > length(?1)");
+    SqliteStatement stmt(database.get(), belowFolder("SELECT path FROM datas WHERE password<>'' AND").constData());
     if (!stmt.ok()) {
         logInsertError(qPrintable(database.errorMessage()));
         return 0;
     }
-    stmt.bind(1, prefix).bind(2, prefixUpperBound(prefix));
+    bindBelowFolder(stmt, prefix);
     while (stmt.next()) {
         fileInfoCell item;
         item.initWithPath(stmt.text(0));

@@ -88,21 +88,21 @@ QByteArray GDocumentsService::readFeed(const QString &url, bool *ok)
 
 bool GDocumentsService::listDoc()
 {
-    bool ok = false;
-    const QByteArray feed = readFeed(documentsUrl(kFull), &ok);
-    if (!ok)
-        return false;
-    docList = entriesOf(feed);
-    return true;
+    return readList(documentsUrl(kFull), docList);
 }
 
 bool GDocumentsService::listFolder()
 {
+    return readList(documentsUrl(kFolders), folderList);
+}
+
+bool GDocumentsService::readList(const QString &url, QList<Doc> &list)
+{
     bool ok = false;
-    const QByteArray feed = readFeed(documentsUrl(kFolders), &ok);
+    const QByteArray feed = readFeed(url, &ok);
     if (!ok)
         return false;
-    folderList = entriesOf(feed);
+    list = entriesOf(feed);
     return true;
 }
 

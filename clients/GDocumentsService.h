@@ -53,6 +53,8 @@ public:
 
 private:
     QByteArray readFeed(const QString &url, bool *ok);
+    // The feed's entries into list; a feed that does not load leaves list as it was.
+    bool readList(const QString &url, QList<Doc> &list);
     void onFinished(QNetworkReply *reply);
     QHash<QNetworkReply *, std::shared_ptr<QSaveFile>> m_downloads;
     QHash<QNetworkReply *, int> m_expected; // the status that means success

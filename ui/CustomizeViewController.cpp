@@ -191,22 +191,27 @@ void CustomizeViewController::CVCsetRightCustView(const QString &identifier, QWi
 
 void CustomizeViewController::CVCsetLeftCustImage(const QString &identifier, const QString &imageFile)
 {
-    const QImage picture = CustomizeContainer::loadPicture(imageFile);
-    auto *button = new Button(Button::Custom, this);
-    button->setImage(picture);
-    button->resize(picture.isNull() ? QSize(NavigationBar::kHeight, NavigationBar::kHeight) : picture.size());
-    connect(button, &QAbstractButton::clicked, this, [this] { CVConButtonLeft(); });
-    CVCsetLeftCustView(identifier, button);
+    CVCsetLeftCustView(identifier, makeSideImageButton(imageFile, true));
 }
 
 void CustomizeViewController::CVCsetRightCustImage(const QString &identifier, const QString &imageFile)
+{
+    CVCsetRightCustView(identifier, makeSideImageButton(imageFile, false));
+}
+
+Button *CustomizeViewController::makeSideImageButton(const QString &imageFile, bool left)
 {
     const QImage picture = CustomizeContainer::loadPicture(imageFile);
     auto *button = new Button(Button::Custom, this);
     button->setImage(picture);
     button->resize(picture.isNull() ? QSize(NavigationBar::kHeight, NavigationBar::kHeight) : picture.size());
-    connect(button, &QAbstractButton::clicked, this, [this] { CVConButtonRight(); });
-    CVCsetRightCustView(identifier, button);
+    connect(button, &QAbstractButton::clicked, this, [this, left] {
+        if (left)
+            CVConButtonLeft();
+        else
+            CVConButtonRight();
+    });
+    return button;
 }
 
 Button *CustomizeViewController::makeCustButton(const QRectF &rect, const QString &text, const QString &imageFile,

@@ -131,6 +131,8 @@ protected:
     void viewDidDisappear(bool animated) override;
 
 private:
+    // A picture button for a bar's side; a tap goes to that side's handler.
+    platform::Button *makeSideImageButton(const QString &imageFile, bool left);
     // A bar button of text, picture and background, as both bar sides make them.
     platform::Button *makeCustButton(const QRectF &rect, const QString &text, const QString &imageFile,
                                      const QString &imageBackroundFile);

@@ -206,17 +206,18 @@ void DlgCommonEnter::addCustomize(const QString &rowIdentifier, const QString &t
 void DlgCommonEnter::addTextEdit(const QString &rowIdentifier, const QString &title, const QString &defaultValue,
                                  const QString &note)
 {
-    CustomizeCell *cell = makeTitledCell(rowIdentifier, title);
-    CustomizeObj *value = cell->addTextField(kValueIdentifier, QRectF(QPointF(0, 0), kTextFieldSize));
-    placeValue(value);
-    auto *field = static_cast<TextField *>(value->obj.data());
-    field->setText(defaultValue);
-    field->setPlaceholderText(note);
-    appendRow(DlgCommonEnterObj::kTextEdit, rowIdentifier, cell, 0);
+    appendRow(DlgCommonEnterObj::kTextEdit, rowIdentifier,
+              makeTextFieldCell(rowIdentifier, title, defaultValue, note, false), 0);
 }
 
 CustomizeCell *DlgCommonEnter::makePasswordCell(const QString &rowIdentifier, const QString &title,
                                                 const QString &defaultValue, const QString &note)
+{
+    return makeTextFieldCell(rowIdentifier, title, defaultValue, note, true);
+}
+
+CustomizeCell *DlgCommonEnter::makeTextFieldCell(const QString &rowIdentifier, const QString &title,
+                                                 const QString &defaultValue, const QString &note, bool secure)
 {
     CustomizeCell *cell = makeTitledCell(rowIdentifier, title);
     CustomizeObj *value = cell->addTextField(kValueIdentifier, QRectF(QPointF(0, 0), kTextFieldSize));
@@ -224,7 +225,8 @@ CustomizeCell *DlgCommonEnter::makePasswordCell(const QString &rowIdentifier, co
     auto *field = static_cast<TextField *>(value->obj.data());
     field->setText(defaultValue);
     field->setPlaceholderText(note);
-    field->setSecureTextEntry(true);
+    if (secure)
+        field->setSecureTextEntry(true);
     return cell;
 }
 

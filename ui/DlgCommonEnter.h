@@ -129,6 +129,9 @@ private:
     Row rowAt(int group, int row) const;
     CustomizeCell *makeCell(const QString &identifier);
     CustomizeCell *makeTitledCell(const QString &identifier, const QString &title);
+    // A titled row with a text field: the text edit's and the password's (secure) rows.
+    CustomizeCell *makeTextFieldCell(const QString &identifier, const QString &title, const QString &defaultValue,
+                                     const QString &note, bool secure);
     int closeWith(int answer);
     void close();
     void keyboardWillShow();

@@ -17,6 +17,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
 #include "ui/CustomizeContainer.h"
+#include "viewers/ViewerScreen.h"
 
 #include <QDir>
 #include <QEvent>
@@ -256,11 +257,7 @@ bool DlgMusicPlayer::eventFilter(QObject *watched, QEvent *event)
 void DlgMusicPlayer::viewWillAppear(bool animated)
 {
     platform::ViewController::viewWillAppear(animated);
-    if (auto *nav = navigationController()) {
-        nav->setToolbarHidden(true, animated);
-        nav->setNavigationBarHidden(false, animated);
-        nav->navigationBar()->setBarStyle(platform::NavigationBar::BlackTranslucent);
-    }
+    ViewerScreen::showBars(navigationController(), animated);
 }
 
 void DlgMusicPlayer::viewDidAppear(bool animated)

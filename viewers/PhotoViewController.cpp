@@ -15,6 +15,7 @@
 #include "ui/CustomizeView.h"
 #include "viewers/ImageScrollView.h"
 #include "viewers/PictureLoader.h"
+#include "viewers/ViewerScreen.h"
 
 #include <QFileInfo>
 #include <QGestureEvent>
@@ -161,11 +162,7 @@ void PhotoViewController::buildTitleView()
 void PhotoViewController::viewWillAppear(bool animated)
 {
     CustomizeViewController::viewWillAppear(animated);
-    if (auto *nav = navigationController()) {
-        nav->setToolbarHidden(true, animated);
-        nav->setNavigationBarHidden(false, animated);
-        nav->navigationBar()->setBarStyle(platform::NavigationBar::BlackTranslucent);
-    }
+    ViewerScreen::showBars(navigationController(), animated);
 }
 
 void PhotoViewController::viewDidAppear(bool animated)
@@ -444,10 +441,7 @@ int PhotoViewController::CustomizeViewOnResize(CustomizeView *view, CustomizeObj
 
 bool PhotoViewController::shouldAutorotateToInterfaceOrientation(int orientation)
 {
-    if (screenLock)
-        return orientation == screenLockV;
-    screenLockV = orientation;
-    return true;
+    return ViewerScreen::allowsOrientation(screenLock, screenLockV, orientation);
 }
 
 // ---------------------------------------------------------------- rotation

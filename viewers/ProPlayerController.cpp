@@ -15,6 +15,7 @@
 #include "ui/CustomizeView.h"
 #include "viewers/PlayerTransport.h"
 #include "viewers/ProPlayerView.h"
+#include "viewers/ViewerScreen.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -501,10 +502,7 @@ void ProPlayerController::CustomizeViewOnButton(CustomizeView *, CustomizeObj *o
 
 bool ProPlayerController::shouldAutorotateToInterfaceOrientation(int orientation)
 {
-    if (screenLock)
-        return orientation == screenLockV;
-    screenLockV = orientation;
-    return true;
+    return ViewerScreen::allowsOrientation(screenLock, screenLockV, orientation);
 }
 
 // --- the index ---

@@ -169,17 +169,15 @@ TextRange TextPager::pageEndingAt(qsizetype end, qsizetype hint, bool byCharacte
 
 TextRange TextPager::backPage(TextRange current) const
 {
-    const qsizetype n = m_text.size();
-    if (n == 0)
-        return {0, 0};
-    if (current.location == 0)
-        return current;
-    if (qsizetype(current.location) >= n)
-        return {0, 0};
-    return pageEndingAt(current.location, current.length, false);
+    return pageBefore(current, false);
 }
 
 TextRange TextPager::backPageByCharacter(TextRange current) const
+{
+    return pageBefore(current, true);
+}
+
+TextRange TextPager::pageBefore(TextRange current, bool byCharacter) const
 {
     const qsizetype n = m_text.size();
     if (n == 0)
@@ -188,7 +186,8 @@ TextRange TextPager::backPageByCharacter(TextRange current) const
         return current;
     if (qsizetype(current.location) >= n)
         return {0, 0};
-    return pageEndingAt(current.location, 0, true);
+    // The search by character tries every length and needs no hint.
+    return pageEndingAt(current.location, byCharacter ? 0 : current.length, byCharacter);
 }
 
 TextRange TextPager::lastPage() const

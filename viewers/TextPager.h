@@ -49,6 +49,8 @@ private:
     // search starts at hint (the length of the page before). A few dozen tests at most.
     static qsizetype firstFailing(qsizetype maxLength, qsizetype hint, const std::function<bool(qsizetype)> &test);
     TextRange pageEndingAt(qsizetype end, qsizetype hint, bool byCharacter) const;
+    // The page before current, by either search (the shared edge rules of both back pages).
+    TextRange pageBefore(TextRange current, bool byCharacter) const;
     TextRange finishNext(qsizetype location, qsizetype length) const;
     TextRange finishBack(qsizetype location, qsizetype length) const;
     TextRange withTextEnd(qsizetype location, qsizetype length) const;

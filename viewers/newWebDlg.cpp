@@ -16,6 +16,7 @@
 #include "ui/CustomizeObj.h"
 #include "ui/CustomizeView.h"
 #include "viewers/OfficeConverter.h"
+#include "viewers/ViewerScreen.h"
 #include "viewers/textReaderController.h"
 
 #include <QDir>
@@ -110,11 +111,7 @@ void newWebDlg::viewDidLoad()
 void newWebDlg::viewWillAppear(bool animated)
 {
     CustomizeViewController::viewWillAppear(animated);
-    if (auto *nav = navigationController()) {
-        nav->setToolbarHidden(true, animated); // the list's toolbar is not the viewer's
-        nav->setNavigationBarHidden(false, animated);
-        nav->navigationBar()->setBarStyle(platform::NavigationBar::BlackTranslucent);
-    }
+    ViewerScreen::showBars(navigationController(), animated);
 }
 
 void newWebDlg::viewDidAppear(bool animated)
@@ -367,8 +364,5 @@ int newWebDlg::CustomizeViewOnResize(CustomizeView *view, CustomizeObj *obj, con
 
 bool newWebDlg::shouldAutorotateToInterfaceOrientation(int orientation)
 {
-    if (screenLock)
-        return orientation == screenLockV;
-    screenLockV = orientation;
-    return true;
+    return ViewerScreen::allowsOrientation(screenLock, screenLockV, orientation);
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewAnimation.h"
 #include "ui/CustomizeObj.h"
+#include "viewers/ViewerScreen.h"
 #include "viewers/textRender.h"
 
 #include <QShortcut>
@@ -137,11 +138,7 @@ void textReaderController::viewDidLoad()
 void textReaderController::viewWillAppear(bool animated)
 {
     CustomizeViewController::viewWillAppear(animated);
-    if (auto *nav = navigationController()) {
-        nav->setToolbarHidden(true, animated); // the list's toolbar is not the viewer's
-        nav->setNavigationBarHidden(false, animated);
-        nav->navigationBar()->setBarStyle(platform::NavigationBar::BlackTranslucent);
-    }
+    ViewerScreen::showBars(navigationController(), animated);
 }
 
 void textReaderController::viewDidAppear(bool animated)
@@ -418,8 +415,5 @@ int textReaderController::CustomizeViewOnResize(CustomizeView *view, CustomizeOb
 
 bool textReaderController::shouldAutorotateToInterfaceOrientation(int orientation)
 {
-    if (screenLock)
-        return orientation == screenLockV;
-    screenLockV = orientation;
-    return true;
+    return ViewerScreen::allowsOrientation(screenLock, screenLockV, orientation);
 }

@@ -224,4 +224,13 @@ void BarButtonItem::trigger()
         m_action(this);
 }
 
+QList<BarButtonItem *> BarButtonItem::live(const QList<QPointer<BarButtonItem>> &items)
+{
+    QList<BarButtonItem *> out;
+    for (const auto &item : items)
+        if (item)
+            out << item.data();
+    return out;
+}
+
 } // namespace platform

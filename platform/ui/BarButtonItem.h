@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -59,6 +60,8 @@ public:
     QWidget *makeWidget(QWidget *bar, int barStyle);
     // What a tap on the item does.
     void trigger();
+    // The items of a bar's list that still exist, in order.
+    static QList<BarButtonItem *> live(const QList<QPointer<BarButtonItem>> &items);
 
 signals:
     void changed();

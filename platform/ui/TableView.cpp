@@ -59,25 +59,21 @@ void TableView::setBackgroundColor(const QColor &color)
 
 void TableView::setTableHeaderView(QWidget *view)
 {
-    if (m_header && m_header != view) {
-        m_header->hide();
-        m_header->deleteLater();
-    }
-    m_header = view;
-    if (view) {
-        view->setParent(widget());
-        view->show();
-    }
-    relayout();
+    replaceEndView(m_header, view);
 }
 
 void TableView::setTableFooterView(QWidget *view)
 {
-    if (m_footer && m_footer != view) {
-        m_footer->hide();
-        m_footer->deleteLater();
+    replaceEndView(m_footer, view);
+}
+
+void TableView::replaceEndView(QPointer<QWidget> &slot, QWidget *view)
+{
+    if (slot && slot != view) {
+        slot->hide();
+        slot->deleteLater();
     }
-    m_footer = view;
+    slot = view;
     if (view) {
         view->setParent(widget());
         view->show();

@@ -98,6 +98,8 @@ private:
     };
 
     void requery();
+    // The header's or footer's slot takes view; the table owns it, and drops the one before.
+    void replaceEndView(QPointer<QWidget> &slot, QWidget *view);
     // Rebuilds from the data source; the rows at the paths come in with the animation.
     void rebuild(const IndexPathList &appearing, int animation);
     // Places headers and footer, gives every row its y and sizes the content.

@@ -25,11 +25,7 @@ Toolbar::Toolbar(QWidget *parent) : QWidget(parent)
 
 QList<BarButtonItem *> Toolbar::items() const
 {
-    QList<BarButtonItem *> out;
-    for (const auto &item : m_items)
-        if (item)
-            out << item.data();
-    return out;
+    return BarButtonItem::live(m_items);
 }
 
 void Toolbar::setItems(const QList<BarButtonItem *> &items, bool animated)

@@ -70,11 +70,7 @@ void ViewController::setTitle(const QString &title)
 
 QList<BarButtonItem *> ViewController::toolbarItems() const
 {
-    QList<BarButtonItem *> out;
-    for (const auto &item : m_toolbarItems)
-        if (item)
-            out << item.data();
-    return out;
+    return BarButtonItem::live(m_toolbarItems);
 }
 
 void ViewController::setToolbarItems(const QList<BarButtonItem *> &items, bool animated)
