@@ -55,6 +55,31 @@ inline void flushDisk()
     QProcess::execute(QStringLiteral("sync"), {});
 }
 
+// Before a timed step that writes `bytes`: a scratch file of that size is written in `folder`
+// and removed, and the disk flushed. In a virtual machine the first write into memory the
+// guest has handed back costs several times a write into memory just freed, and it fell on
+// whichever transfer came first after a pause (the second of a pair ran up to five times
+// faster, Marlow or curl alike); this way each timed step starts with the same memory at hand.
+// The processor time prepareForWrite took in this process, so that the figures leave it out.
+inline double preparedSeconds = 0;
+
+inline void prepareForWrite(const QString &folder, qint64 bytes)
+{
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const QString scratch = folder + QStringLiteral("/.bench-scratch");
+    {
+        QFile file(scratch);
+        if (file.open(QIODevice::WriteOnly)) {
+            const QByteArray chunk(1 << 20, 's');
+            for (qint64 done = 0; done < bytes; done += chunk.size())
+                file.write(chunk);
+        }
+    }
+    QFile::remove(scratch);
+    preparedSeconds += cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    flushDisk();
+}
+
 // Peak resident memory of this process so far, in MiB.
 inline double peakMiB()
 {

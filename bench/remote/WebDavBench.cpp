@@ -95,7 +95,7 @@ int main(int argc, char **argv)
     const double baseline = peakMiB();
 
     // 1 GiB each way, in alternating rounds; each timed step starts with the disk's queue
-    // flushed so that no one pays for the writes of the step before.
+    // flushed and the same memory at hand (prepareForWrite).
     const QString big = scratch.path() + QStringLiteral("/big.bin");
     {
         QFile file(big);
@@ -120,9 +120,9 @@ int main(int argc, char **argv)
         // Who goes first alternates: the first of a pair may find the disk busier.
         const bool marlowFirst = round % 2 == 0;
         double upMarlow = 0, upCurl = 0, downMarlow = 0, downCurl = 0;
-        const double cpuSelf = cpuSeconds(RUSAGE_SELF), cpuChildren = cpuSeconds(RUSAGE_CHILDREN);
+        const double cpuSelf = cpuSeconds(RUSAGE_SELF) - preparedSeconds, cpuChildren = cpuSeconds(RUSAGE_CHILDREN);
         for (int turn = 0; turn < 2; ++turn) {
-            flushDisk();
+            prepareForWrite(dav.userFolder(), kBigFile);
             if ((turn == 0) == marlowFirst) {
                 upMarlow = run(client, recorder, [&] { client.uploadFile(local, QStringLiteral("/marlow.bin")); });
                 peakUp = std::max(peakUp, peakMiB());
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
             }
         }
         for (int turn = 0; turn < 2; ++turn) {
-            flushDisk();
+            prepareForWrite(scratch.path(), kBigFile);
             if ((turn == 0) == marlowFirst) {
                 downMarlow = run(client, recorder, [&] { client.downloadFile(remote, back); });
                 intact = intact && QFileInfo(back).size() == kBigFile;
@@ -141,7 +141,7 @@ int main(int argc, char **argv)
             QFile::remove(back);
         }
         std::printf("  round %d: processor time Marlow %.2f s, curl %.2f s\n", round + 1,
-                    cpuSeconds(RUSAGE_SELF) - cpuSelf, cpuSeconds(RUSAGE_CHILDREN) - cpuChildren);
+                    cpuSeconds(RUSAGE_SELF) - preparedSeconds - cpuSelf, cpuSeconds(RUSAGE_CHILDREN) - cpuChildren);
         up.push_back(upMarlow / upCurl);
         down.push_back(downMarlow / downCurl);
         std::printf("  round %d: upload Marlow %.2f s, curl PUT %.2f s; download Marlow %.2f s, curl GET %.2f s\n",

@@ -163,7 +163,7 @@ int main(int argc, char **argv)
         marlowSum = peerSum = 0;
         for (int turn = 0; turn < 4; ++turn) {
             QFile::remove(target);
-            flushDisk();
+            prepareForWrite(QFileInfo(target).absolutePath(), kBigFile);
             const bool marlowTurn = (turn == 0 || turn == 3) == marlowFirst;
             (marlowTurn ? marlowSum : peerSum) += (marlowTurn ? marlow : peer)();
         }
@@ -174,11 +174,11 @@ int main(int argc, char **argv)
     for (int round = 0; round < kRounds; ++round) {
         const bool marlowFirst = round % 2 == 0;
         double downMarlow = 0, downCurl = 0, upMarlow = 0, upCurl = 0;
-        const double cpuSelf = cpuSeconds(RUSAGE_SELF), cpuChildren = cpuSeconds(RUSAGE_CHILDREN);
+        const double cpuSelf = cpuSeconds(RUSAGE_SELF) - preparedSeconds, cpuChildren = cpuSeconds(RUSAGE_CHILDREN);
         pair(downloadMarlow, downloadCurl, downTarget, marlowFirst, downMarlow, downCurl);
         pair(uploadMarlow, uploadCurl, upTarget, marlowFirst, upMarlow, upCurl);
         std::printf("  round %d: processor time Marlow %.2f s, curl %.2f s\n", round + 1,
-                    cpuSeconds(RUSAGE_SELF) - cpuSelf, cpuSeconds(RUSAGE_CHILDREN) - cpuChildren);
+                    cpuSeconds(RUSAGE_SELF) - preparedSeconds - cpuSelf, cpuSeconds(RUSAGE_CHILDREN) - cpuChildren);
         down.push_back(downMarlow / downCurl);
         up.push_back(upMarlow / upCurl);
         std::printf("  round %d (twice each): download Marlow %.2f s, curl GET %.2f s; upload Marlow %.2f s, curl PUT %.2f s\n",
