@@ -161,6 +161,9 @@ protected:
     void wakePoller();
     void writeLog(int socket, const char *line);
     int receiveSome(int socket, NetConn *record, char *into, int capacity); // >0, or -1 gone
+    // After a send that took nothing: 1 to send again (the socket was only full and the client
+    // has not been silent too long); 0 when the connection has been closed.
+    int sendMayGoOn(int socket, NetConn *record, bool socketFull);
     // Appends what arrives to the record's pending bytes; false (connection closed) when gone.
     bool receiveMore(int socket, NetConn *record);
     void countReceived(int socket, NetConn *record, int count);

@@ -109,18 +109,25 @@ int NetClass::sendAll(int socket, const char *data, long length)
         }
         if (result < 0 && errno == EINTR)
             continue;
-        if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            log(socket, kWouldBlock);
-            if (!shouldGiveUp(record))
-                continue;
-            log(socket, kGaveUp);
-        } else {
-            log(socket, kWriteError);
-        }
-        handleEvent(socket, kEventClose);
+        if (sendMayGoOn(socket, record, result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+            continue;
         return 0;
     }
     return 1;
+}
+
+int NetClass::sendMayGoOn(int socket, NetConn *record, bool socketFull)
+{
+    if (socketFull) {
+        log(socket, kWouldBlock);
+        if (!shouldGiveUp(record))
+            return 1;
+        log(socket, kGaveUp);
+    } else {
+        log(socket, kWriteError);
+    }
+    handleEvent(socket, kEventClose);
+    return 0;
 }
 
 int NetClass::sendFileData(int socket, const char *path)
@@ -158,15 +165,8 @@ int NetClass::sendFileData(int socket, const char *path, long long offset, long 
             continue;
         if (errno == EINVAL || errno == ENOSYS)
             break; // not a file sendfile can read: copy it by hand
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            log(socket, kWouldBlock);
-            if (!shouldGiveUp(record))
-                continue;
-            log(socket, kGaveUp);
-        } else {
-            log(socket, kWriteError);
-        }
-        handleEvent(socket, kEventClose);
+        if (sendMayGoOn(socket, record, errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
         return 0;
     }
     std::vector<char> chunk(kChunkSize);
