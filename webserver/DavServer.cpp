@@ -373,18 +373,18 @@ void DavServer::getFile(int socket, const Target &target)
     const std::string range = header("Range");
     const std::string ifRange = header("If-Range");
     if (range.rfind("bytes=", 0) == 0 && range.find(',') == std::string::npos && (ifRange.empty() || ifRange == etag)) {
-        const std::string spec = range.substr(6);
-        const size_t dash = spec.find('-');
+        const std::string bounds = range.substr(6);
+        const size_t dash = bounds.find('-');
         char *end = nullptr;
         if (dash == 0) {
-            const long long suffix = strtoll(spec.c_str() + 1, &end, 10);
+            const long long suffix = strtoll(bounds.c_str() + 1, &end, 10);
             if (suffix > 0) {
                 offset = suffix < st.st_size ? st.st_size - suffix : 0;
                 partial = 1;
             }
         } else if (dash != std::string::npos) {
-            const long long first = strtoll(spec.c_str(), &end, 10);
-            const long long last = dash + 1 < spec.size() ? strtoll(spec.c_str() + dash + 1, &end, 10) : st.st_size - 1;
+            const long long first = strtoll(bounds.c_str(), &end, 10);
+            const long long last = dash + 1 < bounds.size() ? strtoll(bounds.c_str() + dash + 1, &end, 10) : st.st_size - 1;
             if (first >= st.st_size) {
                 answer(socket, 416, "Range Not Satisfiable", "Content-Range: bytes */" + std::to_string(st.st_size) + "\r\n");
                 return;
